@@ -1,0 +1,55 @@
+# Front door. `make run` and `make test` are all a fresh machine needs.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 20
+CMAKE_FLAGS ?=
+
+.PHONY: run build test asan tsan bench fuzz format clean setup
+
+setup:
+	@scripts/setup
+
+build/CMakeCache.txt:
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+build: setup build/CMakeCache.txt
+	@cmake --build build -j $(JOBS)
+
+run: build
+	@if [ -x build/wavecycle ]; then build/wavecycle; \
+	else echo "Nothing runs yet: the chart program is not built (build/wavecycle is missing)."; fi
+
+test: build
+	@ctest --test-dir build --output-on-failure -j $(JOBS)
+
+asan: setup
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVECYCLE_SANITIZE=address $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+tsan: setup
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVECYCLE_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+
+bench: build
+	@for b in $$(find build/bench -type f -name 'bench_*' -perm -u+x | sort); do echo "== $$b"; $$b || exit 1; done
+
+fuzz: setup
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVECYCLE_SANITIZE=address \
+	  -DWAVECYCLE_FUZZ=ON -DWAVECYCLE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target wavecycle_fuzzers
+	@for f in $$(find build-fuzz/fuzzers -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort); do \
+	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
+	  seeds=; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) build-fuzz/corpus/$$name $$seeds >build-fuzz/$$name.log 2>&1 \
+	    || { tail -n 60 build-fuzz/$$name.log; exit 1; }; tail -n 1 build-fuzz/$$name.log; \
+	done
+
+format:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	@rm -rf build build-asan build-tsan build-fuzz

@@ -1,0 +1,1 @@
+# Placeholder until the resource compiler lands with the platform layer.

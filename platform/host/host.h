@@ -1,0 +1,130 @@
+// The seam between the device stand-in and the desktop.
+//
+// One host is active per process. The platform talks to it from the device's main thread (the
+// thread that owns the windows) except where a call says "any thread". Backends:
+//   sdl/       a real desktop window (the default)
+//   headless/  no window; frames kept in memory, optionally written to a PNG
+//   scripted/  for tests: injects pen, key and close events, records frames and device state
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace host {
+
+inline constexpr int kScreenWidth = 240;
+inline constexpr int kScreenHeight = 320;
+
+// One device screen: RGB 565 words, row after row, no padding.
+struct Frame {
+    std::array<std::uint16_t, kScreenWidth * kScreenHeight> pixels{};
+
+    std::uint16_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kScreenWidth + x]; }
+};
+
+// Straight RGBA pixels (0xAARRGGBB), row after row.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> argb;
+};
+
+enum class PenAction { Down, Up, Move };
+
+struct PenEvent {
+    PenAction action;
+    int x;  // device screen coordinates, 0..239
+    int y;  // 0..319
+};
+
+struct KeyEvent {
+    bool down;
+    std::uint32_t virtualKey;  // the device's virtual-key code
+    bool repeat;               // an automatic repeat of a key already down
+};
+
+// What the host hands to the device. Called on the main thread, from inside WaitAndDispatch.
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void OnPen(const PenEvent& event) = 0;
+    virtual void OnKey(const KeyEvent& event) = 0;
+    // The desktop asked the program to close (window close button, SIGINT, SIGTERM, SIGHUP).
+    virtual void OnClose() = 0;
+};
+
+// Device state that the platform reports as it changes. The scripted host records it for
+// tests; a desktop host may mirror some of it (a minimised device window minimises the window).
+enum class DeviceChange {
+    WindowShown,      // text: title
+    WindowHidden,
+    WindowMinimised,
+    WindowRestored,
+    WindowMoved,      // a..d: x, y, width, height
+    WindowDestroyed,
+    Foreground,       // text: title of the new foreground window (empty: none)
+    FullScreen,       // a: the SHFullScreen state flags
+    TaskbarShown,     // text: the taskbar's class name
+    TaskbarHidden,    // text: the taskbar's class name
+};
+
+struct DeviceEvent {
+    DeviceChange change;
+    std::uintptr_t window = 0;  // the device window's handle value, 0 when none
+    std::string text;           // UTF-8
+    long a = 0, b = 0, c = 0, d = 0;
+};
+
+struct WindowDescription {
+    std::string title;  // UTF-8
+    Image icon;         // may be empty
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    virtual const char* Name() const = 0;
+
+    // The device's first visible top-level window appeared. False when no desktop window can
+    // be shown (no display); the device goes on without a screen.
+    virtual bool OpenWindow(const WindowDescription& description) = 0;
+    // The device's last top-level window is gone.
+    virtual void CloseWindow() = 0;
+    // Any thread. True while there is a screen to present to.
+    virtual bool HasScreen() const = 0;
+
+    // Any thread. A finished frame, copied; shown by the main thread (at once where the
+    // backend needs no main thread). Wakes a WaitAndDispatch in progress.
+    virtual void Present(const Frame& frame) = 0;
+
+    // Main thread. Waits until a desktop event arrives, Wake() is called or the timeout
+    // passes (timeout 0: look once without blocking), hands what arrived to the sink, and
+    // shows a frame that Present left pending. Costs no CPU while it waits.
+    virtual void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) = 0;
+    // Any thread, async-signal-safe where the backend says so. Makes the current or the next
+    // WaitAndDispatch return at once (a wake is never lost).
+    virtual void Wake() = 0;
+
+    // Main thread. A modal error box with caption and text (UTF-8), returning when closed.
+    // False when no box can be shown; the platform then writes both to stderr.
+    virtual bool ShowMessageBox(const std::string& caption, const std::string& text) = 0;
+
+    // Main thread. Bring the desktop window to the front and restore it if minimised (a
+    // second instance asked the running one to come forward).
+    virtual void Raise() = 0;
+
+    // Main thread. Device state as it changes.
+    virtual void Report(const DeviceEvent& event) { (void)event; }
+};
+
+// The process's host. Until one is installed, a headless host without snapshots serves.
+Host& ActiveHost();
+// Installs a host for the rest of the process (or until the next call); returns the old one.
+std::unique_ptr<Host> InstallHost(std::unique_ptr<Host> host);
+
+}  // namespace host

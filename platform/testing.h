@@ -1,0 +1,20 @@
+// Test seam of the core services: start a fresh device and look at what the stand-in keeps.
+#pragma once
+
+#include "platform/coredll.h"
+
+namespace platform::testing {
+
+// Which taskbar windows the device has (the real device has "HHTaskbar").
+enum class Taskbar { HHTaskbar, Tray, Both, None };
+
+// A fresh device for the next test, on the calling thread, which becomes the main thread:
+// every window and window class is gone, queues and foreground are empty, the cursor is at
+// (0, 0), and the chosen taskbar windows exist, shown. Threads of an earlier test must have
+// ended. The active host stays as it is.
+void ResetDevice(Taskbar taskbar = Taskbar::HHTaskbar);
+
+// The state SHFullScreen last set for a window (0 when never called).
+DWORD FullScreenState(HWND window);
+
+}  // namespace platform::testing

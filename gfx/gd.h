@@ -55,7 +55,7 @@ class CGapiBitmapFont;
 class CGapiDisplay;
 
 class CGapiSurface {
-public:
+  public:
     CGapiSurface();
     virtual ~CGapiSurface();
     CGapiSurface(const CGapiSurface&) = delete;
@@ -80,14 +80,14 @@ public:
 
     struct Impl;
 
-protected:
+  protected:
     std::unique_ptr<Impl> m_impl;
     friend class CGapiDisplay;
     friend class CGapiBitmapFont;
 };
 
 class CGapiBitmapFont : public CGapiSurface {
-public:
+  public:
     CGapiBitmapFont();
     ~CGapiBitmapFont() override;
 
@@ -97,7 +97,7 @@ public:
 };
 
 class CGapiDisplay {
-public:
+  public:
     CGapiDisplay();
     ~CGapiDisplay();
     CGapiDisplay(const CGapiDisplay&) = delete;
@@ -115,12 +115,12 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> m_impl;
 };
 
 class CGapiInput {
-public:
+  public:
     CGapiInput();
     ~CGapiInput();
     CGapiInput(const CGapiInput&) = delete;
@@ -130,12 +130,12 @@ public:
     HRESULT CloseInput();
     HRESULT GetKeyList(_GDKEYLIST* keyList);
 
-private:
+  private:
     bool m_open = false;
 };
 
 class CGapiTimer {
-public:
+  public:
     CGapiTimer();
     ~CGapiTimer();
     CGapiTimer(const CGapiTimer&) = delete;
@@ -148,6 +148,6 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> m_impl;
 };

@@ -301,7 +301,7 @@ Canvas DrawAppIcon(int size, bool smooth) {
         double period;  // in icon widths
         double phase;
     };
-    const Curve curves[] = {{kRed, 0.78, 0.05}, {kGreen, 0.95, 0.32}, {kBlue, 1.12, 0.58}};
+    const Curve curves[] = {{kRed, 0.9, 0.0}, {kGreen, 1.1, 0.3}, {kBlue, 1.3, 0.62}};
     const double mid = s * 0.6;
     const double amp = s * 0.29;
     auto f = [&](const Curve& k, double x) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct Rgb {
     int b = 0;
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
+
+void PrintTo(const Rgb& c, std::ostream* os) {
+    *os << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
 
 constexpr Rgb kKey{255, 0, 255};
 constexpr Rgb kBlack{0, 0, 0};
@@ -393,6 +398,26 @@ TEST(SmallFont, LongestDateLeavesTheLegendFree) {
     }
     // The person's label fits before the compatibility text at x 60.
     EXPECT_LE(20 + TextWidth(cells, "slave 2"), 60 - 2);
+}
+
+TEST(LargeFont, MonthNamesAndYearsFitBetweenTheArrows) {
+    const Image strip = LoadGif("large_font.gif");
+    ASSERT_EQ(strip.width, 1620);
+    const std::vector<Cell> cells = Cells(strip);
+    ASSERT_EQ(cells.size(), 96u);
+    // Panel coordinates: the month name is centred on x 75 between the arrows ending at x 23
+    // and starting at x 125, the year on x 174 between x 151 and x 196.
+    for (const char* month : {"january", "february", "march", "april", "may", "june", "july",
+                              "august", "september", "october", "november", "december"}) {
+        const int width = TextWidth(cells, month);
+        EXPECT_GE(75 - width / 2, 24 + 2) << month;
+        EXPECT_LE(75 - width / 2 + width, 125 - 2) << month;
+    }
+    for (const char* year : {"1975", "2038", "9999"}) {
+        const int width = TextWidth(cells, year);
+        EXPECT_GE(174 - width / 2, 152 + 2) << year;
+        EXPECT_LE(174 - width / 2 + width, 196 - 1) << year;
+    }
 }
 
 TEST(Picker, KeyColumnAndMarkerRing) {

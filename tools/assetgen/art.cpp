@@ -374,8 +374,6 @@ struct Person {
 void DrawChartScreen(Canvas& screen, const Canvas& background, const Canvas& icons,
                      const StripFont& small, int chartDay, int chartMonth, int chartYear,
                      const Person (&people)[3]) {
-    constexpr int kRowStrip = 0;
-    (void)kRowStrip;
     screen.Blit(background, 0, 0, kScreenWidth, kScreenHeight, 0, 0, false, kKey);
     const int h = kSmallStripHeight;
     char text[64];

@@ -16,11 +16,11 @@ namespace {
 constexpr const wchar_t* kKey = L"Software\\Talvin\\Wavecycle";
 
 class Store {
-public:
+  public:
     Store() {
         const char* base = std::getenv("WAVECYCLE_BENCH_DIR");
-        std::string pattern = std::string(base != nullptr ? base : "/var/tmp") +
-                              "/wavecycle-bench-XXXXXX";
+        std::string pattern =
+            std::string(base != nullptr ? base : "/var/tmp") + "/wavecycle-bench-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             return;
         }
@@ -39,7 +39,7 @@ public:
     }
     bool Ok() const { return !m_root.empty(); }
 
-private:
+  private:
     std::filesystem::path m_root;
 };
 
@@ -49,9 +49,9 @@ bool WriteSetting(const std::wstring& name, const std::wstring& text) {
                         KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    LONG rc = RegSetValueExW(key, name.c_str(), 0, REG_SZ,
-                             reinterpret_cast<const BYTE*>(text.c_str()),
-                             static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
+    LONG rc =
+        RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                       static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
     RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }
@@ -63,8 +63,8 @@ bool ReadSetting(const std::wstring& name) {
     }
     WCHAR buffer[256] = {};
     DWORD size = 128 * sizeof(WCHAR);
-    LONG rc = RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
-                               reinterpret_cast<BYTE*>(buffer), &size);
+    LONG rc = RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+                               &size);
     RegCloseKey(key);
     return rc == ERROR_SUCCESS;
 }

@@ -33,23 +33,31 @@ Values Visible(const Document& document) {
     return values;
 }
 
-// The old lines, in order, are all still there, apart from at most one replaced line.
-void CheckLinesKept(const Document& before, const Document& after) {
-    std::size_t j = 0;
-    std::size_t missing = 0;
-    for (const Line& line : before.lines) {
-        std::size_t k = j;
-        while (k < after.lines.size() && after.lines[k].text != line.text) {
-            ++k;
+// An edit touches one place: every old line is still there, in order, but for at most one
+// replaced line; new lines stand in one run (and a header at the top when there was none).
+void CheckOneEdit(const Document& before, const Document& after) {
+    auto has = [](const Document& d) {
+        for (const Line& line : d.lines) {
+            if (line.kind == Line::Kind::Header) {
+                return true;
+            }
         }
-        if (k == after.lines.size()) {
-            ++missing;
-        } else {
-            j = k + 1;
-        }
+        return false;
+    };
+    std::size_t skip = (!has(before) && has(after)) ? 2 : 0;
+    Check(after.lines.size() >= before.lines.size() + skip);
+    const std::size_t n = before.lines.size();
+    const std::size_t m = after.lines.size() - skip;
+    auto text = [&](std::size_t i) -> const std::string& { return after.lines[skip + i].text; };
+    std::size_t prefix = 0;
+    while (prefix < n && before.lines[prefix].text == text(prefix)) {
+        ++prefix;
     }
-    Check(missing <= 1);
-    Check(after.lines.size() >= before.lines.size());
+    std::size_t suffix = 0;
+    while (suffix < n - prefix && before.lines[n - 1 - suffix].text == text(m - 1 - suffix)) {
+        ++suffix;
+    }
+    Check(prefix + suffix + 1 >= n);
 }
 
 }  // namespace
@@ -106,7 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Values before = Visible(document);
     Document original = document;
     SetValue(document, key, name, value);
+    CheckOneEdit(original, document);
+    Document set = document;
     CreateKey(document, "Software\\Fuzz");
+    CheckOneEdit(set, document);
     ParseResult again = Parse(Serialize(document));
     Check(again.status == ParseStatus::Readable);
     const Value* found = FindValue(again.document, key, name);
@@ -118,6 +129,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(after.count(where) == 1 && after.at(where) == v);
         }
     }
-    CheckLinesKept(original, again.document);
     return 0;
 }

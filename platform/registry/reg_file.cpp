@@ -10,7 +10,9 @@ static_assert(sizeof(WCHAR) == 4, "text values count 4-byte characters");
 
 constexpr std::size_t kCharBytes = sizeof(WCHAR);
 
-bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view TrimLeft(std::string_view s) {
     while (!s.empty() && IsSpace(s.front())) {
@@ -26,9 +28,13 @@ std::string_view TrimRight(std::string_view s) {
     return s;
 }
 
-std::string_view Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string_view Trim(std::string_view s) {
+    return TrimRight(TrimLeft(s));
+}
 
-char FoldChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char FoldChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsFolded(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -72,9 +78,13 @@ bool ParseHex32(std::string_view s, DWORD& out) {
     return true;
 }
 
-bool ValidCodePoint(std::uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+bool ValidCodePoint(std::uint32_t c) {
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
 
-bool IsControl(std::uint32_t c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(std::uint32_t c) {
+    return c < 0x20 || c == 0x7F;
+}
 
 // A name or key name: 1 (or 0 for a value name) to kMaxNameChars characters, no controls.
 bool ValidName(std::string_view utf8, bool allowEmpty) {
@@ -139,7 +149,9 @@ void AppendHexBytes(std::string& out, const std::vector<BYTE>& bytes) {
     }
 }
 
-bool TextFitsCap(std::size_t chars) { return chars < kMaxDataBytes / kCharBytes; }
+bool TextFitsCap(std::size_t chars) {
+    return chars < kMaxDataBytes / kCharBytes;
+}
 
 // The device keeps REG_SZ data as UTF-16 little-endian, so that is what "hex(1):" holds.
 std::vector<BYTE> EncodeUtf16Le(const std::wstring& text) {
@@ -377,7 +389,9 @@ std::string ValueText(std::string_view name, const Value& value) {
     return s;
 }
 
-bool IsBlank(const Line& line) { return Trim(line.text).empty(); }
+bool IsBlank(const Line& line) {
+    return Trim(line.text).empty();
+}
 
 void EnsureHeader(Document& document) {
     for (const Line& line : document.lines) {
@@ -396,7 +410,9 @@ void EnsureHeader(Document& document) {
 
 void InsertLine(Document& document, std::size_t pos, Line line) {
     if (pos > 0 && document.lines[pos - 1].ending.empty()) {
-        document.lines[pos - 1].ending = document.newline;
+        // A last line ending in a bare CR must keep it: "\n" alone would make it an ending.
+        Line& last = document.lines[pos - 1];
+        last.ending = (!last.text.empty() && last.text.back() == '\r') ? "\r\n" : document.newline;
     }
     line.ending = document.newline;
     document.lines.insert(document.lines.begin() + static_cast<std::ptrdiff_t>(pos),
@@ -518,7 +534,9 @@ std::string FoldKey(std::string_view utf8Path) {
     return folded;
 }
 
-bool ValidValueName(std::string_view utf8Name) { return ValidName(utf8Name, true); }
+bool ValidValueName(std::string_view utf8Name) {
+    return ValidName(utf8Name, true);
+}
 
 bool ValidValue(const Value& value) {
     if (value.overLong) {

@@ -30,9 +30,9 @@ inline constexpr std::string_view kHeader = "REGEDIT4";
 
 struct Value {
     DWORD type = REG_NONE;
-    std::wstring text;          // REG_SZ
-    std::vector<BYTE> bytes;    // every other type; REG_DWORD holds its four native bytes
-    bool overLong = false;      // present in the file but past a cap: reads as absent
+    std::wstring text;        // REG_SZ
+    std::vector<BYTE> bytes;  // every other type; REG_DWORD holds its four native bytes
+    bool overLong = false;    // present in the file but past a cap: reads as absent
 
     bool operator==(const Value&) const = default;
 };
@@ -77,8 +77,7 @@ bool ValidValue(const Value& value);
 
 bool KeyExists(const Document& document, std::string_view foldedKey);
 // The last line for the name in the key's sections wins, as when a file is imported.
-const Value* FindValue(const Document& document, std::string_view foldedKey,
-                       std::string_view name);
+const Value* FindValue(const Document& document, std::string_view foldedKey, std::string_view name);
 
 // Edits. Each returns whether the document changed.
 bool CreateKey(Document& document, std::string_view keyPath);

@@ -52,7 +52,7 @@ LONG ErrorFromErrno(int error, LONG otherwise) {
 }
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd = -1) : m_fd(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -80,7 +80,7 @@ public:
         return fd < 0 || ::close(fd) == 0;
     }
 
-private:
+  private:
     int m_fd;
 };
 
@@ -130,7 +130,7 @@ bool MakeFolders(const std::string& folder) {
             return false;
         }
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) {
         return false;
     }
@@ -155,7 +155,7 @@ LONG ReadWhole(const std::string& file, std::string& text, FileState& state) {
         }
         return ErrorFromErrno(errno, ERROR_CANTREAD);
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return ERROR_CANTREAD;
     }
@@ -382,7 +382,9 @@ void FailNext(Step step, int error) {
     g_faultStep.store(static_cast<int>(step));
 }
 
-void ClearFaults() { g_faultStep.store(-1); }
+void ClearFaults() {
+    g_faultStep.store(-1);
+}
 
 std::string StoreFile() {
     StorePaths paths;

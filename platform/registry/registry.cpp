@@ -161,9 +161,9 @@ LONG Guarded(F&& body) {
 
 using namespace platform::registry;
 
-LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR /*keyClass*/,
-                     DWORD options, REGSAM desired, LPSECURITY_ATTRIBUTES /*attributes*/,
-                     PHKEY result, LPDWORD disposition) {
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR /*keyClass*/, DWORD options,
+                     REGSAM desired, LPSECURITY_ATTRIBUTES /*attributes*/, PHKEY result,
+                     LPDWORD disposition) {
     if (result == nullptr) {
         return ERROR_INVALID_PARAMETER;
     }
@@ -276,8 +276,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
         if (value->type == REG_SZ) {
             std::memcpy(data, value->text.data(), value->text.size() * sizeof(WCHAR));
             WCHAR terminator = 0;
-            std::memcpy(data + value->text.size() * sizeof(WCHAR), &terminator,
-                        sizeof terminator);
+            std::memcpy(data + value->text.size() * sizeof(WCHAR), &terminator, sizeof terminator);
         } else if (!value->bytes.empty()) {
             std::memcpy(data, value->bytes.data(), value->bytes.size());
         }
@@ -292,5 +291,5 @@ LONG RegCloseKey(HKEY key) {
     }
     std::lock_guard<std::mutex> lock(g_keysMutex);
     return g_keys.erase(reinterpret_cast<std::uintptr_t>(key)) == 1 ? ERROR_SUCCESS
-                                                                     : ERROR_INVALID_HANDLE;
+                                                                    : ERROR_INVALID_HANDLE;
 }

@@ -22,8 +22,8 @@ using registry_test::Write;
 
 HKEY Create(const wchar_t* path, DWORD* disposition = nullptr, REGSAM access = KEY_ALL_ACCESS) {
     HKEY h = nullptr;
-    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              access, nullptr, &h, disposition),
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                              nullptr, &h, disposition),
               ERROR_SUCCESS);
     return h;
 }
@@ -40,8 +40,7 @@ TEST_F(RegistryTest, TextAndNumbersRoundTripThroughTheFile) {
     ASSERT_EQ(RegSetValueExW(key, L"Count", 0, REG_DWORD, reinterpret_cast<BYTE*>(&number), 4),
               ERROR_SUCCESS);
     const BYTE multi[] = {'a', 0, 0, 0, 0, 0, 0, 0};
-    ASSERT_EQ(RegSetValueExW(key, L"Multi", 0, REG_MULTI_SZ, multi, sizeof multi),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, L"Multi", 0, REG_MULTI_SZ, multi, sizeof multi), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
     EXPECT_EQ(ReadFile(),
@@ -51,7 +50,7 @@ TEST_F(RegistryTest, TextAndNumbersRoundTripThroughTheFile) {
               "\"Lines\"=hex(1):6f,00,6e,00,65,00,0a,00,74,00,77,00,6f,00,00,00\n"
               "\"Count\"=dword:0000001f\n"
               "\"Multi\"=hex(7):61,00,00,00,00,00,00,00\n");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(File().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(Folder().c_str(), &st), 0);
@@ -81,8 +80,7 @@ TEST_F(RegistryTest, TextAndNumbersRoundTripThroughTheFile) {
 
 TEST_F(RegistryTest, KeysAreCreatedOpenedAndComparedWithoutCase) {
     HKEY missing = reinterpret_cast<HKEY>(std::uintptr_t{0x40});
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &missing),
-              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(missing, nullptr);
     EXPECT_FALSE(std::filesystem::exists(Folder()));  // reading creates nothing
 
@@ -118,8 +116,8 @@ TEST_F(RegistryTest, OnlyTheCurrentUserRootAndWellFormedNames) {
                   ERROR_INVALID_HANDLE);
         EXPECT_EQ(RegOpenKeyExW(root, L"Software", 0, KEY_READ, &h), ERROR_INVALID_HANDLE);
     }
-    for (const wchar_t* bad : {L"\\Software", L"Software\\\\Talvin", L"Soft\nware]\n[x",
-                               L"Software\\\x7f"}) {
+    for (const wchar_t* bad :
+         {L"\\Software", L"Software\\\\Talvin", L"Soft\nware]\n[x", L"Software\\\x7f"}) {
         EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, bad, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                   &h, nullptr),
                   ERROR_INVALID_NAME);
@@ -195,8 +193,8 @@ TEST_F(RegistryTest, TheSettingsLimitIsInCharacters) {
         ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
         WCHAR buffer[256] = {};
         DWORD size = 128 * sizeof(WCHAR);
-        LONG rc = RegQueryValueExW(key, L"v", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
-                                   &size);
+        LONG rc =
+            RegQueryValueExW(key, L"v", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
         RegCloseKey(key);
         if (length == 127) {
             EXPECT_EQ(rc, ERROR_SUCCESS);
@@ -217,24 +215,21 @@ TEST_F(RegistryTest, TextSizesCountWholeCharacters) {
     };
     const Case cases[] = {
         {0, L""},
-        {2 * sizeof(WCHAR), L"ab"},                     // no terminator given
-        {2 * sizeof(WCHAR) + 3, L"ab"},                 // a partial character is ignored
-        {static_cast<DWORD>(sizeof text), L"abc"},      // the text ends at its first NUL
+        {2 * sizeof(WCHAR), L"ab"},                 // no terminator given
+        {2 * sizeof(WCHAR) + 3, L"ab"},             // a partial character is ignored
+        {static_cast<DWORD>(sizeof text), L"abc"},  // the text ends at its first NUL
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        ASSERT_EQ(RegSetValueExW(key, L"t", 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                                 c.size),
+        ASSERT_EQ(RegSetValueExW(key, L"t", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), c.size),
                   ERROR_SUCCESS);
         EXPECT_EQ(Read(L"t"), c.expected);
     }
     const wchar_t bad[] = {L'a', static_cast<wchar_t>(0xD800), 0};
-    EXPECT_EQ(RegSetValueExW(key, L"t", 0, REG_SZ, reinterpret_cast<const BYTE*>(bad),
-                             sizeof bad),
+    EXPECT_EQ(RegSetValueExW(key, L"t", 0, REG_SZ, reinterpret_cast<const BYTE*>(bad), sizeof bad),
               ERROR_INVALID_PARAMETER);
     std::vector<BYTE> big(4097);
-    EXPECT_EQ(RegSetValueExW(key, L"t", 0, REG_BINARY, big.data(), 4097),
-              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueExW(key, L"t", 0, REG_BINARY, big.data(), 4097), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetValueExW(key, L"t", 0, REG_BINARY, big.data(), 4096), ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueExW(key, L"t", 0, REG_BINARY, nullptr, 1), ERROR_INVALID_PARAMETER);
     RegCloseKey(key);
@@ -244,12 +239,13 @@ TEST_F(RegistryTest, AQuerySeesAnEditMadeWhileTheKeyIsOpen) {
     ASSERT_EQ(Write(L"Day_0", L"1/1/2001"), ERROR_SUCCESS);
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-    WriteFile("REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Talvin\\Wavecycle]\n\"Day_0\"=\"9/9/1999\"\n");
+    WriteFile(
+        "REGEDIT4\n[HKEY_CURRENT_USER\\Software\\Talvin\\Wavecycle]\n\"Day_0\"=\"9/9/1999\"\n");
     WCHAR buffer[32] = {};
     DWORD size = sizeof buffer;
-    EXPECT_EQ(RegQueryValueExW(key, L"Day_0", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
-                               &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegQueryValueExW(key, L"Day_0", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(std::wstring(buffer), L"9/9/1999");
     RegCloseKey(key);
 }

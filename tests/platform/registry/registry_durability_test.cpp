@@ -46,14 +46,16 @@ std::string Slurp(const std::filesystem::path& path) {
 }
 
 TEST_F(RegistryTest, AFileThatIsNotARegistryIsCopiedAsideBeforeItIsReplaced) {
-    const std::string binary("\x7f" "ELF\x02\x01\x01\0\0\0garbage\n\xff\xfe", 21);
+    const std::string binary(
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0garbage\n\xff\xfe",
+        21);
     for (const std::string& content : {binary, std::string("Windows Registry Editor\n")}) {
         std::filesystem::remove_all(Folder());
         WriteFile(content);
         EXPECT_EQ(Read(L"Day_0"), std::nullopt);
         HKEY key = nullptr;
-        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key),
-                  ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
         EXPECT_TRUE(Backups(Folder()).empty());  // reading alone changes nothing
         EXPECT_EQ(ReadFile(), content);
 
@@ -61,7 +63,7 @@ TEST_F(RegistryTest, AFileThatIsNotARegistryIsCopiedAsideBeforeItIsReplaced) {
         auto backups = Backups(Folder());
         ASSERT_EQ(backups.size(), 1u);
         EXPECT_EQ(Slurp(backups[0]), content);
-        struct stat st{};
+        struct stat st {};
         ASSERT_EQ(stat(backups[0].c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(ReadFile(),
@@ -82,8 +84,8 @@ TEST_F(RegistryTest, AFailedWriteLeavesTheOldFile) {
         LONG expected;
     };
     const Case cases[] = {
-        {Step::Lock, EACCES, ERROR_ACCESS_DENIED},   {Step::OpenTemp, EROFS, ERROR_ACCESS_DENIED},
-        {Step::Write, ENOSPC, ERROR_DISK_FULL},      {Step::SyncFile, EIO, ERROR_CANTWRITE},
+        {Step::Lock, EACCES, ERROR_ACCESS_DENIED}, {Step::OpenTemp, EROFS, ERROR_ACCESS_DENIED},
+        {Step::Write, ENOSPC, ERROR_DISK_FULL},    {Step::SyncFile, EIO, ERROR_CANTWRITE},
         {Step::Rename, EDQUOT, ERROR_DISK_FULL},
     };
     for (const Case& c : cases) {
@@ -129,8 +131,8 @@ TEST_F(RegistryTest, AWriteThatCannotBeMadeFailsCleanly) {
 TEST_F(RegistryTest, AReadOnlyFolderFailsCleanly) {
     ASSERT_EQ(Write(L"Day_0", L"1/1/2001"), ERROR_SUCCESS);
     const std::string before = ReadFile();
-    std::filesystem::permissions(Folder(), std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        Folder(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     if (std::FILE* probe = std::fopen((Folder() / "probe").c_str(), "w")) {
         std::fclose(probe);
         GTEST_SKIP() << "file modes do not bind this user (root); covered by the tests above";
@@ -142,7 +144,8 @@ TEST_F(RegistryTest, AReadOnlyFolderFailsCleanly) {
 
 // A file with a hundred other values, as a long-used store might look.
 std::string BusyFile() {
-    std::string text = "REGEDIT4\n; kept by hand\n\n[HKEY_CURRENT_USER\\Software\\Talvin\\Wavecycle]\n";
+    std::string text =
+        "REGEDIT4\n; kept by hand\n\n[HKEY_CURRENT_USER\\Software\\Talvin\\Wavecycle]\n";
     for (int i = 0; i < 100; ++i) {
         text += "\"Other_" + std::to_string(i) + "\"=\"value " + std::to_string(i) + "\"\n";
     }
@@ -228,7 +231,7 @@ TEST_F(RegistryTest, AProcessKilledMidWriteLeavesTheOldOrTheNewValue) {
     }
     EXPECT_GE(trials, 100) << "too few trials ran in the time allowed";
     EXPECT_GE(last, trials);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(File().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

@@ -14,8 +14,7 @@ using namespace platform::registry;
 using registry_test::RegistryTest;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos;
-         pos += to.size()) {
+    for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
         text.replace(pos, from.size(), to);
     }
     return text;
@@ -128,6 +127,22 @@ TEST(RegistryFile, SectionsDecideWhoseValueALineIs) {
     EXPECT_EQ(Serialize(d), text);
 }
 
+// The last line reads as unreadable because of its bare CR; giving it an ending must not
+// change that.
+TEST(RegistryFile, TerminatingTheLastLineKeepsItsMeaning) {
+    const std::string text = "REGEDIT4\n[HKEY_CURRENT_USER\\K]\n\"a\"=\"1\"\n\"a\"=\"2\"\r";
+    ParseResult parsed = Parse(text);
+    ASSERT_EQ(FindValue(parsed.document, "k", "a")->text, L"1");
+    Value v;
+    v.type = REG_SZ;
+    v.text = L"x";
+    ASSERT_TRUE(SetValue(parsed.document, "Other", "b", v));
+    ParseResult again = Parse(Serialize(parsed.document));
+    ASSERT_NE(FindValue(again.document, "k", "a"), nullptr);
+    EXPECT_EQ(FindValue(again.document, "k", "a")->text, L"1");
+    EXPECT_EQ(FindValue(again.document, "other", "b")->text, L"x");
+}
+
 TEST(RegistryFile, WhatCountsAsARegistryFile) {
     struct Case {
         std::string text;
@@ -194,8 +209,8 @@ TEST_F(RegistryTest, HandEditedFileIsKeptLineForLine) {
         EXPECT_EQ(std::vector<BYTE>(blob, blob + 4), (std::vector<BYTE>{1, 2, 3, 4}));
         DWORD number = 0;
         size = sizeof number;
-        EXPECT_EQ(RegQueryValueExW(key, L"disp_0", nullptr, &type,
-                                   reinterpret_cast<BYTE*>(&number), &size),
+        EXPECT_EQ(RegQueryValueExW(key, L"disp_0", nullptr, &type, reinterpret_cast<BYTE*>(&number),
+                                   &size),
                   ERROR_SUCCESS);
         EXPECT_EQ(type, REG_DWORD);
         EXPECT_EQ(number, 0x1Fu);

@@ -18,7 +18,7 @@ namespace registry_test {
 inline constexpr const wchar_t* kKey = L"Software\\Talvin\\Wavecycle";
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "wavecycle-reg-XXXXXX");
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);

@@ -37,7 +37,8 @@ struct Object {
 };
 
 struct EventObject : Object {
-    EventObject(bool manual, bool initial) : Object(Kind::Event), manualReset(manual), signalled(initial) {}
+    EventObject(bool manual, bool initial)
+        : Object(Kind::Event), manualReset(manual), signalled(initial) {}
     bool manualReset;
     bool signalled;
     // PulseEvent releases the threads waiting at that moment: each wait remembers the pulse
@@ -70,11 +71,11 @@ struct WindowObject : Object {
     DWORD exStyle = 0;
     RECT rect{};
     std::uintptr_t parent = 0;
-    DWORD owner = 0;           // thread id
+    DWORD owner = 0;  // thread id
     bool visible = false;
     bool minimised = false;
     bool destroying = false;
-    bool system = false;       // the device's own windows (taskbar): never published or raised
+    bool system = false;  // the device's own windows (taskbar): never published or raised
     DWORD fullScreenState = 0;
 };
 
@@ -103,12 +104,12 @@ struct ResourceObject : Object {
 // Handle values: (slot + 1) << 16 | (generation & 0x3FFF) << 2. The two low bits stay clear
 // and a freed slot comes back with another generation, so a stale value is refused.
 class HandleTable {
-public:
+  public:
     std::uintptr_t Insert(std::shared_ptr<Object> object);
     std::shared_ptr<Object> Find(std::uintptr_t value) const;
     bool Remove(std::uintptr_t value);
 
-private:
+  private:
     struct Slot {
         std::shared_ptr<Object> object;
         std::uint32_t generation = 1;
@@ -162,10 +163,13 @@ void UnregisterThread();
 template <class T>
 std::shared_ptr<T> FindAs(std::uintptr_t value, Kind kind) {
     auto object = S().handles.Find(value);
-    if (!object || object->kind != kind) return nullptr;
+    if (!object || object->kind != kind)
+        return nullptr;
     return std::static_pointer_cast<T>(object);
 }
-inline std::uintptr_t Value(const void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+inline std::uintptr_t Value(const void* handle) {
+    return reinterpret_cast<std::uintptr_t>(handle);
+}
 template <class H>
 H ToHandle(std::uintptr_t value) {
     return reinterpret_cast<H>(value);

@@ -56,9 +56,11 @@ Service& Svc() {
 // A folder of our own: created 0700 if missing, and refused unless it is a real directory
 // of this user that nobody else may enter.
 bool PrivateFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0) return false;
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0)
+        return false;
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
@@ -70,8 +72,10 @@ std::string FolderFor(const std::string& space) {
     } else {
         base = "/tmp/wavecycle-" + std::to_string(geteuid());
     }
-    if (!PrivateFolder(base)) return {};
-    if (space.empty()) return base;
+    if (!PrivateFolder(base))
+        return {};
+    if (space.empty())
+        return base;
     const std::string folder = base + "/device-" + space;
     return PrivateFolder(folder) ? folder : std::string();
 }
@@ -87,14 +91,18 @@ std::string Hex(const std::string& text) {
 }
 
 bool Unhex(const std::string& hex, std::string& out) {
-    if (hex.size() % 2 != 0) return false;
+    if (hex.size() % 2 != 0)
+        return false;
     out.clear();
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         int value = 0;
         for (std::size_t k = 0; k < 2; ++k) {
             const char c = hex[i + k];
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-            if (digit < 0) return false;
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : -1;
+            if (digit < 0)
+                return false;
             value = value * 16 + digit;
         }
         out += static_cast<char>(value);
@@ -102,7 +110,9 @@ bool Unhex(const std::string& hex, std::string& out) {
     return true;
 }
 
-std::string EncodeText(const std::wstring* text) { return text ? "=" + Hex(ToUtf8(*text)) : std::string("-"); }
+std::string EncodeText(const std::wstring* text) {
+    return text ? "=" + Hex(ToUtf8(*text)) : std::string("-");
+}
 
 bool DecodeText(const std::string& field, bool& present, std::wstring& text) {
     if (field == "-") {
@@ -110,7 +120,8 @@ bool DecodeText(const std::string& field, bool& present, std::wstring& text) {
         return true;
     }
     std::string utf8;
-    if (field.empty() || field[0] != '=' || !Unhex(field.substr(1), utf8)) return false;
+    if (field.empty() || field[0] != '=' || !Unhex(field.substr(1), utf8))
+        return false;
     present = true;
     text = FromUtf8(utf8);
     return true;
@@ -121,8 +132,10 @@ std::vector<std::string> Split(const std::string& line) {
     std::size_t start = 0;
     while (start <= line.size()) {
         const std::size_t end = line.find(' ', start);
-        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
+        fields.push_back(
+            line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
         start = end + 1;
     }
     return fields;
@@ -137,8 +150,10 @@ void SetTimeouts(int fd) {
 bool PeerIsUs(int fd, pid_t* pid) {
     ucred credentials{};
     socklen_t length = sizeof credentials;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
-    if (pid != nullptr) *pid = credentials.pid;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    if (pid != nullptr)
+        *pid = credentials.pid;
     return credentials.uid == geteuid();
 }
 
@@ -147,9 +162,12 @@ bool ReadLine(int fd, std::string& line) {
     char c;
     while (line.size() < kMaxLine) {
         const ssize_t n = read(fd, &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        if (c == '\n') return true;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        if (c == '\n')
+            return true;
         line += c;
     }
     return false;
@@ -159,8 +177,10 @@ bool WriteAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
         done += static_cast<std::size_t>(n);
     }
     return true;
@@ -171,14 +191,17 @@ std::string Answer(const std::string& request) {
     if (fields.size() == 3 && fields[0] == "FIND") {
         bool hasClass, hasTitle;
         std::wstring className, title;
-        if (!DecodeText(fields[1], hasClass, className) || !DecodeText(fields[2], hasTitle, title)) return "NONE\n";
-        const std::uint64_t handle = FindPublishedWindow(hasClass ? &className : nullptr, hasTitle ? &title : nullptr);
+        if (!DecodeText(fields[1], hasClass, className) || !DecodeText(fields[2], hasTitle, title))
+            return "NONE\n";
+        const std::uint64_t handle =
+            FindPublishedWindow(hasClass ? &className : nullptr, hasTitle ? &title : nullptr);
         return handle ? "FOUND " + std::to_string(handle) + "\n" : std::string("NONE\n");
     }
     if (fields.size() == 2 && fields[0] == "RAISE") {
         char* end = nullptr;
         const unsigned long long handle = std::strtoull(fields[1].c_str(), &end, 10);
-        if (end == nullptr || *end != '\0') return "NONE\n";
+        if (end == nullptr || *end != '\0')
+            return "NONE\n";
         return QueueRaise(handle) ? "OK\n" : "NONE\n";
     }
     return "NONE\n";
@@ -188,48 +211,59 @@ void Serve(int listenFd, int stopFd) {
     for (;;) {
         pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return;
         }
-        if (fds[1].revents != 0) return;
-        if ((fds[0].revents & POLLIN) == 0) continue;
+        if (fds[1].revents != 0)
+            return;
+        if ((fds[0].revents & POLLIN) == 0)
+            continue;
         const int client = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
+        if (client < 0)
+            continue;
         SetTimeouts(client);
         std::string request;
-        if (PeerIsUs(client, nullptr) && ReadLine(client, request)) WriteAll(client, Answer(request));
+        if (PeerIsUs(client, nullptr) && ReadLine(client, request))
+            WriteAll(client, Answer(request));
         close(client);
     }
 }
 
 void StopLocked(Service& service) {
-    if (service.listenFd < 0) return;
+    if (service.listenFd < 0)
+        return;
     const char stop = 1;
     if (write(service.stopPipe[1], &stop, 1) < 0) {
         // The listener then only ends with the process; the socket goes now all the same.
     }
-    if (service.thread.joinable()) service.thread.join();
+    if (service.thread.joinable())
+        service.thread.join();
     close(service.listenFd);
     close(service.stopPipe[0]);
     close(service.stopPipe[1]);
     service.listenFd = -1;
     unlink(service.socketPath.c_str());
-    if (!service.space.empty()) rmdir(service.folder.c_str());  // only once empty
+    if (!service.space.empty())
+        rmdir(service.folder.c_str());  // only once empty
     service.socketPath.clear();
 }
 
 void RemoveAtExit() {
     Service& service = Svc();
     std::lock_guard guard(service.lock);
-    if (service.listenFd < 0) return;
+    if (service.listenFd < 0)
+        return;
     unlink(service.socketPath.c_str());
-    if (!service.space.empty()) rmdir(service.folder.c_str());
+    if (!service.space.empty())
+        rmdir(service.folder.c_str());
 }
 
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
     address = sockaddr_un{};
     address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return false;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     return true;
 }
@@ -238,19 +272,24 @@ bool StartLocked(Service& service) {
     const std::string folder = FolderFor(service.space);
     if (folder.empty()) {
         if (!service.warned) {
-            std::fprintf(stderr, "wavecycle: no private folder for the single-instance check; going on without it\n");
+            std::fprintf(stderr,
+                         "wavecycle: no private folder for the single-instance check; going on "
+                         "without it\n");
             service.warned = true;
         }
         return false;
     }
     const std::string path = folder + "/" + std::to_string(getpid()) + ".sock";
     sockaddr_un address;
-    if (!MakeAddress(path, address)) return false;
+    if (!MakeAddress(path, address))
+        return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return false;
     unlink(path.c_str());  // left by a dead process that had our pid
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || chmod(path.c_str(), 0600) != 0 ||
-        listen(fd, 16) != 0 || pipe2(service.stopPipe, O_CLOEXEC) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0 ||
+        pipe2(service.stopPipe, O_CLOEXEC) != 0) {
         close(fd);
         unlink(path.c_str());
         return false;
@@ -276,11 +315,14 @@ bool StartLocked(Service& service) {
 
 enum class Outcome { Answered, Stale, Failed };
 
-Outcome Ask(const std::string& path, pid_t expected, const std::string& request, std::string& reply) {
+Outcome Ask(const std::string& path, pid_t expected, const std::string& request,
+            std::string& reply) {
     sockaddr_un address;
-    if (!MakeAddress(path, address)) return Outcome::Failed;
+    if (!MakeAddress(path, address))
+        return Outcome::Failed;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return Outcome::Failed;
+    if (fd < 0)
+        return Outcome::Failed;
     SetTimeouts(fd);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
@@ -299,10 +341,13 @@ Outcome Ask(const std::string& path, pid_t expected, const std::string& request,
 bool ParsePid(const char* name, pid_t& pid) {
     const std::string text(name);
     const std::string suffix = ".sock";
-    if (text.size() <= suffix.size() || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (text.size() <= suffix.size() ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     const std::string digits = text.substr(0, text.size() - suffix.size());
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     pid = static_cast<pid_t>(std::stol(digits));
     return pid > 0;
 }
@@ -318,19 +363,24 @@ std::string CurrentFolder() {
 void EnsureInstanceServer() {
     Service& service = Svc();
     std::lock_guard guard(service.lock);
-    if (service.listenFd >= 0) return;
+    if (service.listenFd >= 0)
+        return;
     StartLocked(service);
 }
 
-bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, int& pid, std::uint64_t& handle) {
+bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, int& pid,
+                      std::uint64_t& handle) {
     const std::string folder = CurrentFolder();
-    if (folder.empty()) return false;
+    if (folder.empty())
+        return false;
     DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return false;
+    if (dir == nullptr)
+        return false;
     std::vector<std::pair<pid_t, std::string>> candidates;
     while (dirent* entry = readdir(dir)) {
         pid_t owner = 0;
-        if (ParsePid(entry->d_name, owner) && owner != getpid()) candidates.emplace_back(owner, folder + "/" + entry->d_name);
+        if (ParsePid(entry->d_name, owner) && owner != getpid())
+            candidates.emplace_back(owner, folder + "/" + entry->d_name);
     }
     closedir(dir);
     const std::string request = "FIND " + EncodeText(className) + " " + EncodeText(title) + "\n";
@@ -341,10 +391,12 @@ bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, 
             unlink(path.c_str());
             continue;
         }
-        if (outcome != Outcome::Answered || reply.rfind("FOUND ", 0) != 0) continue;
+        if (outcome != Outcome::Answered || reply.rfind("FOUND ", 0) != 0)
+            continue;
         char* end = nullptr;
         const unsigned long long value = std::strtoull(reply.c_str() + 6, &end, 10);
-        if (end == nullptr || *end != '\0' || value == 0 || (value & 3) != 0) continue;
+        if (end == nullptr || *end != '\0' || value == 0 || (value & 3) != 0)
+            continue;
         pid = owner;
         handle = value;
         return true;
@@ -356,8 +408,8 @@ bool RaiseRemoteWindow(int pid, std::uint64_t handle) {
     const std::string folder = CurrentFolder();
     std::string reply;
     if (folder.empty() ||
-        Ask(folder + "/" + std::to_string(pid) + ".sock", pid, "RAISE " + std::to_string(handle) + "\n", reply) !=
-            Outcome::Answered ||
+        Ask(folder + "/" + std::to_string(pid) + ".sock", pid,
+            "RAISE " + std::to_string(handle) + "\n", reply) != Outcome::Answered ||
         reply != "OK") {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
@@ -373,19 +425,24 @@ std::string InstanceNamespace() {
 
 void JoinInstanceNamespace(const std::string& name) {
     if (name.empty() || name.size() > 64 ||
-        name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") != std::string::npos)
+        name.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+            std::string::npos)
         return;
     Service& service = Svc();
     std::lock_guard guard(service.lock);
-    if (service.space == name) return;
+    if (service.space == name)
+        return;
     const bool wasListening = service.listenFd >= 0;
     StopLocked(service);
     service.space = name;
-    if (wasListening) StartLocked(service);
+    if (wasListening)
+        StartLocked(service);
 }
 
 void ResetInstanceNamespace() {
-    if (InstanceNamespace().empty()) JoinInstanceNamespace("p" + std::to_string(getpid()));
+    if (InstanceNamespace().empty())
+        JoinInstanceNamespace("p" + std::to_string(getpid()));
 }
 
 }  // namespace platform::detail

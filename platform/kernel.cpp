@@ -23,14 +23,16 @@ thread_local DWORD t_lastError = 0;
 struct ThreadSlot {
     std::shared_ptr<ThreadState> state;
     ~ThreadSlot() {
-        if (state) UnregisterThread();
+        if (state)
+            UnregisterThread();
     }
 };
 thread_local ThreadSlot t_slot;
 
 void UnregisterLocked(State& s) {
     auto state = std::move(t_slot.state);
-    if (!state) return;
+    if (!state)
+        return;
     state->dead = true;
     state->posted.clear();
     state->sent.clear();
@@ -43,7 +45,8 @@ std::shared_ptr<ThreadState> NewThreadState(State& s, DWORD id) {
     state->id = id;
     s.threads[id] = state;
     // The process's first thread is the device's main thread until a test says otherwise.
-    if (s.mainThread == 0 && static_cast<pid_t>(syscall(SYS_gettid)) == getpid()) s.mainThread = id;
+    if (s.mainThread == 0 && static_cast<pid_t>(syscall(SYS_gettid)) == getpid())
+        s.mainThread = id;
     return state;
 }
 
@@ -68,24 +71,30 @@ std::uintptr_t HandleTable::Insert(std::shared_ptr<Object> object) {
         m_slots.emplace_back();
     }
     m_slots[index].object = std::move(object);
-    return (static_cast<std::uintptr_t>(index) + 1) << 16 | (m_slots[index].generation & kGenerationMask) << 2;
+    return (static_cast<std::uintptr_t>(index) + 1) << 16 |
+           (m_slots[index].generation & kGenerationMask) << 2;
 }
 
 std::shared_ptr<Object> HandleTable::Find(std::uintptr_t value) const {
-    if (value == 0 || (value & 3) != 0 || (value & 0xFFFF) >> 2 > kGenerationMask) return nullptr;
+    if (value == 0 || (value & 3) != 0 || (value & 0xFFFF) >> 2 > kGenerationMask)
+        return nullptr;
     const std::uintptr_t slot = value >> 16;
-    if (slot == 0 || slot > m_slots.size()) return nullptr;
+    if (slot == 0 || slot > m_slots.size())
+        return nullptr;
     const Slot& s = m_slots[slot - 1];
-    if (!s.object || (s.generation & kGenerationMask) != ((value >> 2) & kGenerationMask)) return nullptr;
+    if (!s.object || (s.generation & kGenerationMask) != ((value >> 2) & kGenerationMask))
+        return nullptr;
     return s.object;
 }
 
 bool HandleTable::Remove(std::uintptr_t value) {
-    if (!Find(value)) return false;
+    if (!Find(value))
+        return false;
     const std::size_t index = (value >> 16) - 1;
     m_slots[index].object.reset();
     m_slots[index].generation = (m_slots[index].generation + 1) & kGenerationMask;
-    if (m_slots[index].generation == 0) m_slots[index].generation = 1;
+    if (m_slots[index].generation == 0)
+        m_slots[index].generation = 1;
     m_free.push_back(index);
     return true;
 }
@@ -99,7 +108,9 @@ ThreadState& CurrentThread(std::unique_lock<std::mutex>& held) {
     return *t_slot.state;
 }
 
-bool IsMainThreadLocked(const ThreadState& thread) { return thread.id == S().mainThread; }
+bool IsMainThreadLocked(const ThreadState& thread) {
+    return thread.id == S().mainThread;
+}
 
 void RegisterThread(DWORD id) {
     std::lock_guard guard(S().lock);
@@ -112,7 +123,8 @@ void UnregisterThread() {
 }
 
 Clock::time_point DeadlineAfter(DWORD milliseconds) {
-    if (milliseconds == INFINITE) return Clock::time_point::max();
+    if (milliseconds == INFINITE)
+        return Clock::time_point::max();
     return Clock::now() + std::chrono::milliseconds(milliseconds);
 }
 
@@ -126,7 +138,8 @@ bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
         const bool main = IsMainThreadLocked(me);
         if (now >= deadline) {
             // A zero wait on the main thread still looks at the desktop once.
-            if (!main || pumped) return false;
+            if (!main || pumped)
+                return false;
         }
         if (main) {
             std::chrono::milliseconds slice(0);
@@ -135,7 +148,8 @@ bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
                 slice = deadline == Clock::time_point::max()
                             ? std::chrono::milliseconds(kLongest)
                             : std::min<std::chrono::milliseconds>(
-                                  std::chrono::ceil<std::chrono::milliseconds>(deadline - now), kLongest);
+                                  std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
+                                  kLongest);
             }
             s.mainWaiting = true;
             held.unlock();
@@ -158,7 +172,9 @@ bool NoteQueued(const ThreadState& target) {
     return target.id == s.mainThread && s.mainWaiting && !IsOnMainThreadLocked();
 }
 
-void WakeHost() { host::ActiveHost().Wake(); }
+void WakeHost() {
+    host::WakeActiveHost();
+}
 
 bool NoteChanged() {
     State& s = S();
@@ -169,14 +185,17 @@ bool NoteChanged() {
 namespace {
 
 bool TrySatisfy(Object& object, std::uint64_t pulseAtStart) {
-    if (object.kind == Kind::Thread) return static_cast<ThreadObject&>(object).ended;
+    if (object.kind == Kind::Thread)
+        return static_cast<ThreadObject&>(object).ended;
     auto& event = static_cast<EventObject&>(object);
     if (event.signalled) {
-        if (!event.manualReset) event.signalled = false;
+        if (!event.manualReset)
+            event.signalled = false;
         return true;
     }
     if (event.pulses != pulseAtStart) {
-        if (event.manualReset) return true;
+        if (event.manualReset)
+            return true;
         if (event.pulseClaimed != event.pulses) {
             event.pulseClaimed = event.pulses;
             return true;
@@ -185,8 +204,10 @@ bool TrySatisfy(Object& object, std::uint64_t pulseAtStart) {
     return false;
 }
 
-DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool messages, DWORD wakeMask) {
-    if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && handles == nullptr) || (!messages && count == 0)) {
+DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool messages,
+               DWORD wakeMask) {
+    if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && handles == nullptr) ||
+        (!messages && count == 0)) {
         t_lastError = ERROR_INVALID_PARAMETER;
         return WAIT_FAILED;
     }
@@ -200,7 +221,8 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
             t_lastError = ERROR_INVALID_HANDLE;
             return WAIT_FAILED;
         }
-        pulseAtStart.push_back(object->kind == Kind::Event ? static_cast<EventObject&>(*object).pulses : 0);
+        pulseAtStart.push_back(
+            object->kind == Kind::Event ? static_cast<EventObject&>(*object).pulses : 0);
         objects.push_back(std::move(object));
     }
     DWORD result = WAIT_TIMEOUT;
@@ -242,7 +264,8 @@ void ThreadMain(ThreadStart start) {
         start.object->ended = true;
         wake = NoteChanged();
     }
-    if (wake) WakeHost();
+    if (wake)
+        WakeHost();
 }
 
 }  // namespace
@@ -251,8 +274,12 @@ void ThreadMain(ThreadStart start) {
 
 using namespace platform::detail;
 
-DWORD GetLastError() { return t_lastError; }
-void SetLastError(DWORD error) { t_lastError = error; }
+DWORD GetLastError() {
+    return t_lastError;
+}
+void SetLastError(DWORD error) {
+    t_lastError = error;
+}
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
     // Named events would be shared between processes on the device; nothing here needs them.
@@ -262,7 +289,8 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
     }
     std::lock_guard guard(S().lock);
     t_lastError = ERROR_SUCCESS;
-    return ToHandle<HANDLE>(S().handles.Insert(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE)));
+    return ToHandle<HANDLE>(S().handles.Insert(
+        std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE)));
 }
 
 BOOL EventModify(HANDLE event, DWORD function) {
@@ -275,29 +303,30 @@ BOOL EventModify(HANDLE event, DWORD function) {
             return FALSE;
         }
         switch (function) {
-        case EVENT_SET:
-            object->signalled = true;
-            wake = NoteChanged();
-            break;
-        case EVENT_RESET:
-            object->signalled = false;
-            break;
-        case EVENT_PULSE:
-            object->signalled = false;
-            ++object->pulses;
-            wake = NoteChanged();
-            break;
-        default:
-            t_lastError = ERROR_INVALID_PARAMETER;
-            return FALSE;
+            case EVENT_SET:
+                object->signalled = true;
+                wake = NoteChanged();
+                break;
+            case EVENT_RESET:
+                object->signalled = false;
+                break;
+            case EVENT_PULSE:
+                object->signalled = false;
+                ++object->pulses;
+                wake = NoteChanged();
+                break;
+            default:
+                t_lastError = ERROR_INVALID_PARAMETER;
+                return FALSE;
         }
     }
-    if (wake) WakeHost();
+    if (wake)
+        WakeHost();
     return TRUE;
 }
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, std::size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
-                    DWORD creationFlags, LPDWORD threadId) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, std::size_t, LPTHREAD_START_ROUTINE start,
+                    LPVOID parameter, DWORD creationFlags, LPDWORD threadId) {
     if (start == nullptr) {
         t_lastError = ERROR_INVALID_PARAMETER;
         return nullptr;
@@ -318,7 +347,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, std::size_t, LPTHREAD_START_ROUTINE s
         t_lastError = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
     }
-    if (threadId != nullptr) *threadId = object->id;
+    if (threadId != nullptr)
+        *threadId = object->id;
     t_lastError = ERROR_SUCCESS;
     return ToHandle<HANDLE>(handle);
 }
@@ -331,7 +361,8 @@ DWORD ResumeThread(HANDLE thread) {
         return 0xFFFFFFFFu;
     }
     const DWORD previous = object->suspendCount;
-    if (previous > 0 && --object->suspendCount == 0) S().changed.notify_all();
+    if (previous > 0 && --object->suspendCount == 0)
+        S().changed.notify_all();
     return previous;
 }
 
@@ -355,8 +386,8 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
     return WaitCore(1, &object, milliseconds, false, 0);
 }
 
-DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
-                                  DWORD flags) {
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds,
+                                  DWORD wakeMask, DWORD flags) {
     (void)flags;  // messages already in the queue always count, as with MWMO_INPUTAVAILABLE
     if (count >= MAXIMUM_WAIT_OBJECTS) {
         t_lastError = ERROR_INVALID_PARAMETER;
@@ -381,19 +412,23 @@ void Sleep(DWORD milliseconds) {
     if (milliseconds == 0) {
         std::this_thread::yield();
     } else if (milliseconds == INFINITE) {
-        for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(24));
     } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
 }
 
 DWORD GetTickCount() {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+            .count();
     return static_cast<DWORD>(static_cast<std::uint64_t>(ms) & 0xFFFFFFFFu);
 }
 
 void GetLocalTime(SYSTEMTIME* time) {
-    if (time == nullptr) return;
+    if (time == nullptr)
+        return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};

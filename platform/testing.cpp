@@ -11,10 +11,16 @@ void ResetDevice(Taskbar taskbar) {
     detail::ResetInstanceNamespace();
 }
 
-DWORD FullScreenState(HWND window) { return detail::FullScreenStateOf(window); }
+DWORD FullScreenState(HWND window) {
+    return detail::FullScreenStateOf(window);
+}
 
-std::string DeviceNamespace() { return detail::InstanceNamespace(); }
+std::string DeviceNamespace() {
+    return detail::InstanceNamespace();
+}
 
-void JoinDeviceNamespace(const std::string& name) { detail::JoinInstanceNamespace(name); }
+void JoinDeviceNamespace(const std::string& name) {
+    detail::JoinInstanceNamespace(name);
+}
 
 }  // namespace platform::testing

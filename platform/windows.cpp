@@ -25,11 +25,12 @@ std::map<std::pair<int, std::uint64_t>, std::uintptr_t> g_remoteHandles;
 using Reports = std::vector<host::DeviceEvent>;
 
 void SendReports(const Reports& reports) {
-    for (const auto& report : reports) host::ActiveHost().Report(report);
+    for (const auto& report : reports)
+        host::ActiveHost().Report(report);
 }
 
-host::DeviceEvent Report(host::DeviceChange change, const WindowObject* window, std::string text = {},
-                         long a = 0, long b = 0, long c = 0, long d = 0) {
+host::DeviceEvent Report(host::DeviceChange change, const WindowObject* window,
+                         std::string text = {}, long a = 0, long b = 0, long c = 0, long d = 0) {
     host::DeviceEvent event;
     event.change = change;
     event.window = window ? window->handle : 0;
@@ -45,10 +46,12 @@ std::shared_ptr<WindowObject> WindowLocked(std::uintptr_t value) {
     return FindAs<WindowObject>(value, Kind::Window);
 }
 
-bool IsPublic(const WindowObject& window) { return !window.system && window.parent == 0 && !window.destroying; }
+bool IsPublic(const WindowObject& window) {
+    return !window.system && window.parent == 0 && !window.destroying;
+}
 
-std::shared_ptr<WindowObject> AddWindowLocked(const std::shared_ptr<WindowClass>& windowClass, std::wstring title,
-                                              DWORD owner) {
+std::shared_ptr<WindowObject> AddWindowLocked(const std::shared_ptr<WindowClass>& windowClass,
+                                              std::wstring title, DWORD owner) {
     auto window = std::make_shared<WindowObject>();
     window->windowClass = windowClass;
     window->title = std::move(title);
@@ -64,7 +67,8 @@ void RemoveWindowLocked(const std::shared_ptr<WindowObject>& window) {
     s.handles.Remove(window->handle);
     s.windows.erase(std::remove(s.windows.begin(), s.windows.end(), window), s.windows.end());
     --window->windowClass->windows;
-    if (s.focus == window->handle) s.focus = 0;
+    if (s.focus == window->handle)
+        s.focus = 0;
 }
 
 LRESULT TaskbarProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -84,31 +88,39 @@ void AddTaskbarLocked(const wchar_t* className, DWORD owner) {
 
 // The device's own windows exist from start-up.
 void EnsureDeviceLocked(std::unique_lock<std::mutex>& held) {
-    if (g_deviceReady) return;
+    if (g_deviceReady)
+        return;
     g_deviceReady = true;
     const DWORD owner = S().mainThread != 0 ? S().mainThread : CurrentThread(held).id;
     AddTaskbarLocked(L"HHTaskbar", owner);
 }
 
 bool ClassMatches(const WindowObject& window, LPCWSTR className) {
-    if (className == nullptr) return true;
-    if (IS_INTRESOURCE(Value(className))) return window.windowClass->atom != 0 && window.windowClass->atom == Value(className);
+    if (className == nullptr)
+        return true;
+    if (IS_INTRESOURCE(Value(className)))
+        return window.windowClass->atom != 0 && window.windowClass->atom == Value(className);
     return SameClassName(window.windowClass->name, className);
 }
 
 std::shared_ptr<WindowObject> FindLocalLocked(LPCWSTR className, LPCWSTR title, bool publicOnly) {
     for (const auto& window : S().windows) {
-        if (window->destroying || window->parent != 0) continue;
-        if (publicOnly && window->system) continue;
-        if (!ClassMatches(*window, className)) continue;
-        if (title != nullptr && window->title != title) continue;
+        if (window->destroying || window->parent != 0)
+            continue;
+        if (publicOnly && window->system)
+            continue;
+        if (!ClassMatches(*window, className))
+            continue;
+        if (title != nullptr && window->title != title)
+            continue;
         return window;
     }
     return nullptr;
 }
 
 std::shared_ptr<WindowClass> ClassLocked(LPCWSTR className) {
-    if (className == nullptr) return nullptr;
+    if (className == nullptr)
+        return nullptr;
     for (const auto& windowClass : S().classes) {
         if (IS_INTRESOURCE(Value(className)) ? windowClass->atom == Value(className)
                                              : SameClassName(windowClass->name, className))
@@ -118,11 +130,16 @@ std::shared_ptr<WindowClass> ClassLocked(LPCWSTR className) {
 }
 
 DWORD QueueBits(UINT message) {
-    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) return QS_KEY;
-    if (message == WM_MOUSEMOVE) return QS_MOUSEMOVE;
-    if (message >= WM_LBUTTONDOWN && message <= 0x020D) return QS_MOUSEBUTTON;
-    if (message == WM_TIMER) return QS_TIMER;
-    if (message == WM_PAINT) return QS_PAINT;
+    if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR)
+        return QS_KEY;
+    if (message == WM_MOUSEMOVE)
+        return QS_MOUSEMOVE;
+    if (message >= WM_LBUTTONDOWN && message <= 0x020D)
+        return QS_MOUSEBUTTON;
+    if (message == WM_TIMER)
+        return QS_TIMER;
+    if (message == WM_PAINT)
+        return QS_PAINT;
     return QS_POSTMESSAGE;
 }
 
@@ -132,10 +149,13 @@ bool InRange(UINT message, UINT filterMin, UINT filterMax) {
 
 constexpr std::uintptr_t kThreadMessagesOnly = static_cast<std::uintptr_t>(-1);
 
-std::deque<MSG>::iterator FindMatchLocked(ThreadState& thread, std::uintptr_t filter, UINT filterMin, UINT filterMax) {
+std::deque<MSG>::iterator FindMatchLocked(ThreadState& thread, std::uintptr_t filter,
+                                          UINT filterMin, UINT filterMax) {
     return std::find_if(thread.posted.begin(), thread.posted.end(), [&](const MSG& m) {
-        if (filter == kThreadMessagesOnly && m.hwnd != nullptr) return false;
-        if (filter != 0 && filter != kThreadMessagesOnly && Value(m.hwnd) != filter) return false;
+        if (filter == kThreadMessagesOnly && m.hwnd != nullptr)
+            return false;
+        if (filter != 0 && filter != kThreadMessagesOnly && Value(m.hwnd) != filter)
+            return false;
         return InRange(m.message, filterMin, filterMax);
     });
 }
@@ -164,16 +184,21 @@ PeekResult PeekCore(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT 
         auto found = FindMatchLocked(me, filter, filterMin, filterMax);
         if (found != me.posted.end()) {
             *out = *found;
-            if ((removeFlags & PM_REMOVE) != 0) me.posted.erase(found);
+            if ((removeFlags & PM_REMOVE) != 0)
+                me.posted.erase(found);
             return PeekResult::Found;
         }
         // WM_QUIT is a flag, not a queued message: it comes once the queue has nothing else.
         if (me.quitPending && InRange(WM_QUIT, filterMin, filterMax)) {
-            *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(static_cast<unsigned>(me.quitCode)), 0, GetTickCount(), S().cursor};
-            if ((removeFlags & PM_REMOVE) != 0) me.quitPending = false;
+            *out = MSG{
+                nullptr, WM_QUIT,        static_cast<WPARAM>(static_cast<unsigned>(me.quitCode)),
+                0,       GetTickCount(), S().cursor};
+            if ((removeFlags & PM_REMOVE) != 0)
+                me.quitPending = false;
             return PeekResult::Found;
         }
-        if (!IsMainThreadLocked(me) || pumped) return PeekResult::Empty;
+        if (!IsMainThreadLocked(me) || pumped)
+            return PeekResult::Empty;
         held.unlock();
         PumpHostOnce();
         pumped = true;
@@ -194,11 +219,14 @@ BOOL Activate(std::uintptr_t target) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
-        if (S().foreground == target) return TRUE;
+        if (S().foreground == target)
+            return TRUE;
         old = S().foreground;
-        if (auto previous = WindowLocked(old)) oldMinimised = previous->minimised;
+        if (auto previous = WindowLocked(old))
+            oldMinimised = previous->minimised;
         S().foreground = target;
-        reports.push_back(Report(host::DeviceChange::Foreground, window.get(), ToUtf8(window->title)));
+        reports.push_back(
+            Report(host::DeviceChange::Foreground, window.get(), ToUtf8(window->title)));
     }
     SendReports(reports);
     if (old != 0) {
@@ -211,7 +239,8 @@ BOOL Activate(std::uintptr_t target) {
         std::lock_guard guard(S().lock);
         auto window = WindowLocked(target);
         still = S().foreground == target && window;
-        if (window) minimised = window->minimised;
+        if (window)
+            minimised = window->minimised;
     }
     if (still) {
         SendMessageW(ToHandle<HWND>(target), WM_ACTIVATE, WA_ACTIVE | (minimised ? 0x10000u : 0u),
@@ -226,21 +255,27 @@ void Deactivate(std::uintptr_t window, bool notify) {
     Reports reports;
     {
         std::lock_guard guard(S().lock);
-        if (S().foreground != window) return;
+        if (S().foreground != window)
+            return;
         S().foreground = 0;
-        if (auto w = WindowLocked(window)) minimised = w->minimised;
+        if (auto w = WindowLocked(window))
+            minimised = w->minimised;
         reports.push_back(Report(host::DeviceChange::Foreground, nullptr));
     }
     SendReports(reports);
-    if (notify) SendMessageW(ToHandle<HWND>(window), WM_ACTIVATE, WA_INACTIVE | (minimised ? 0x10000u : 0u), 0);
+    if (notify)
+        SendMessageW(ToHandle<HWND>(window), WM_ACTIVATE, WA_INACTIVE | (minimised ? 0x10000u : 0u),
+                     0);
 }
 
 // The first visible top-level window opens the desktop window.
 bool NeedHostWindowLocked(const WindowObject& window, host::WindowDescription& description) {
-    if (!IsPublic(window) || !window.visible || S().hostWindowRequested) return false;
+    if (!IsPublic(window) || !window.visible || S().hostWindowRequested)
+        return false;
     S().hostWindowRequested = true;
     description.title = ToUtf8(window.title);
-    if (auto icon = FindAs<IconObject>(Value(window.windowClass->wc.hIcon), Kind::Icon)) description.icon = icon->image;
+    if (auto icon = FindAs<IconObject>(Value(window.windowClass->wc.hIcon), Kind::Icon))
+        description.icon = icon->image;
     return true;
 }
 
@@ -251,9 +286,11 @@ void OpenHostWindow(const host::WindowDescription& description) {
 }
 
 bool LastPublicGoneLocked() {
-    if (!S().hostWindowRequested) return false;
+    if (!S().hostWindowRequested)
+        return false;
     for (const auto& w : S().windows) {
-        if (IsPublic(*w)) return false;
+        if (IsPublic(*w))
+            return false;
     }
     S().hostWindowRequested = false;
     const bool wasOpen = S().hostWindowOpen;
@@ -262,15 +299,17 @@ bool LastPublicGoneLocked() {
 }
 
 WPARAM CharFor(int vk) {
-    if (vk >= 'A' && vk <= 'Z') return (S().keys[kVkShift] & 1) != 0 ? static_cast<WPARAM>(vk) : static_cast<WPARAM>(vk - 'A' + 'a');
-    if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK || vk == VK_TAB ||
-        vk == VK_ESCAPE)
+    if (vk >= 'A' && vk <= 'Z')
+        return (S().keys[kVkShift] & 1) != 0 ? static_cast<WPARAM>(vk)
+                                             : static_cast<WPARAM>(vk - 'A' + 'a');
+    if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK ||
+        vk == VK_TAB || vk == VK_ESCAPE)
         return static_cast<WPARAM>(vk);
     return 0;
 }
 
 class PlatformSink : public host::EventSink {
-public:
+  public:
     void OnPen(const host::PenEvent& event) override {
         std::lock_guard guard(S().lock);
         const LONG x = std::clamp(event.x, 0, host::kScreenWidth - 1);
@@ -285,23 +324,30 @@ public:
             S().keys[kVkLButton] &= static_cast<std::uint8_t>(~1u);
         }
         const WPARAM buttons = (S().keys[kVkLButton] & 1) != 0 ? kMkLButton : 0;
-        const LPARAM point = static_cast<LPARAM>(static_cast<std::uint32_t>(x) | static_cast<std::uint32_t>(y) << 16);
+        const LPARAM point = static_cast<LPARAM>(static_cast<std::uint32_t>(x) |
+                                                 static_cast<std::uint32_t>(y) << 16);
         bool wake = false;
-        if (S().foreground != 0) PostLocked(S().foreground, message, buttons, point, wake);
+        if (S().foreground != 0)
+            PostLocked(S().foreground, message, buttons, point, wake);
     }
 
     void OnKey(const host::KeyEvent& event) override {
         std::lock_guard guard(S().lock);
-        if (event.virtualKey >= S().keys.size()) return;
+        if (event.virtualKey >= S().keys.size())
+            return;
         auto& key = S().keys[event.virtualKey];
         const bool wasDown = (key & 1) != 0;
-        key = event.down ? static_cast<std::uint8_t>(key | 3) : static_cast<std::uint8_t>(key & ~1u);
+        key =
+            event.down ? static_cast<std::uint8_t>(key | 3) : static_cast<std::uint8_t>(key & ~1u);
         std::uint32_t flags = 1;  // repeat count
-        if (event.down && (event.repeat || wasDown)) flags |= 1u << 30;
-        if (!event.down) flags |= 1u << 30 | 1u << 31;
+        if (event.down && (event.repeat || wasDown))
+            flags |= 1u << 30;
+        if (!event.down)
+            flags |= 1u << 30 | 1u << 31;
         bool wake = false;
         if (S().foreground != 0)
-            PostLocked(S().foreground, event.down ? WM_KEYDOWN : WM_KEYUP, event.virtualKey, static_cast<LPARAM>(flags), wake);
+            PostLocked(S().foreground, event.down ? WM_KEYDOWN : WM_KEYUP, event.virtualKey,
+                       static_cast<LPARAM>(flags), wake);
     }
 
     void OnClose() override { PostCloseToForeground(); }
@@ -314,13 +360,17 @@ host::EventSink& Sink() {
     return *sink;
 }
 
-void PumpHostOnce() { host::ActiveHost().WaitAndDispatch(std::chrono::milliseconds(0), Sink()); }
+void PumpHostOnce() {
+    host::ActiveHost().WaitAndDispatch(std::chrono::milliseconds(0), Sink());
+}
 
 bool PostLocked(std::uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam, bool& wakeHost) {
     auto target = WindowLocked(window);
-    if (!target) return false;
+    if (!target)
+        return false;
     auto thread = S().threads.find(target->owner);
-    if (thread == S().threads.end()) return false;
+    if (thread == S().threads.end())
+        return false;
     thread->second->posted.push_back(
         MSG{ToHandle<HWND>(window), message, wParam, lParam, GetTickCount(), S().cursor});
     wakeHost = NoteQueued(*thread->second) || wakeHost;
@@ -338,8 +388,10 @@ void RunSentLocked(std::unique_lock<std::mutex>& held, ThreadState& thread) {
 }
 
 bool QueueMatchesMask(const ThreadState& thread, DWORD wakeMask) {
-    if ((wakeMask & QS_SENDMESSAGE) != 0 && !thread.sent.empty()) return true;
-    if ((wakeMask & QS_POSTMESSAGE) != 0 && thread.quitPending) return true;
+    if ((wakeMask & QS_SENDMESSAGE) != 0 && !thread.sent.empty())
+        return true;
+    if ((wakeMask & QS_POSTMESSAGE) != 0 && thread.quitPending)
+        return true;
     return std::any_of(thread.posted.begin(), thread.posted.end(),
                        [&](const MSG& m) { return (QueueBits(m.message) & wakeMask) != 0; });
 }
@@ -357,14 +409,17 @@ void PostCloseToForeground() {
                 }
             }
         }
-        if (target != 0) PostLocked(target, WM_SYSCOMMAND, SC_CLOSE, 0, wake);
+        if (target != 0)
+            PostLocked(target, WM_SYSCOMMAND, SC_CLOSE, 0, wake);
     }
-    if (wake) WakeHost();
+    if (wake)
+        WakeHost();
 }
 
 std::uint64_t FindPublishedWindow(const std::wstring* className, const std::wstring* title) {
     std::lock_guard guard(S().lock);
-    auto window = FindLocalLocked(className ? className->c_str() : nullptr, title ? title->c_str() : nullptr, true);
+    auto window = FindLocalLocked(className ? className->c_str() : nullptr,
+                                  title ? title->c_str() : nullptr, true);
     return window ? window->handle : 0;
 }
 
@@ -373,9 +428,11 @@ bool QueueRaise(std::uint64_t handle) {
     {
         std::lock_guard guard(S().lock);
         auto window = WindowLocked(static_cast<std::uintptr_t>(handle));
-        if (!window || !IsPublic(*window)) return false;
+        if (!window || !IsPublic(*window))
+            return false;
         auto thread = S().threads.find(window->owner);
-        if (thread == S().threads.end()) return false;
+        if (thread == S().threads.end())
+            return false;
         const HWND hwnd = ToHandle<HWND>(window->handle);
         thread->second->sent.push_back([hwnd] {
             host::ActiveHost().Raise();
@@ -387,7 +444,8 @@ bool QueueRaise(std::uint64_t handle) {
         });
         wake = NoteQueued(*thread->second);
     }
-    if (wake) WakeHost();
+    if (wake)
+        WakeHost();
     return true;
 }
 
@@ -397,7 +455,8 @@ void ResetWindows(int taskbarChoice) {
         std::unique_lock held(S().lock);
         State& s = S();
         ThreadState& me = CurrentThread(held);
-        for (const auto& window : s.windows) s.handles.Remove(window->handle);
+        for (const auto& window : s.windows)
+            s.handles.Remove(window->handle);
         s.windows.clear();
         s.classes.clear();
         s.foreground = 0;
@@ -415,10 +474,13 @@ void ResetWindows(int taskbarChoice) {
         s.hostWindowRequested = false;
         g_deviceReady = true;
         // 0: HHTaskbar, 1: Tray, 2: both, 3: none
-        if (taskbarChoice == 0 || taskbarChoice == 2) AddTaskbarLocked(L"HHTaskbar", me.id);
-        if (taskbarChoice == 1 || taskbarChoice == 2) AddTaskbarLocked(L"Tray", me.id);
+        if (taskbarChoice == 0 || taskbarChoice == 2)
+            AddTaskbarLocked(L"HHTaskbar", me.id);
+        if (taskbarChoice == 1 || taskbarChoice == 2)
+            AddTaskbarLocked(L"Tray", me.id);
     }
-    if (closeHost) host::ActiveHost().CloseWindow();
+    if (closeHost)
+        host::ActiveHost().CloseWindow();
 }
 
 DWORD FullScreenStateOf(HWND window) {
@@ -427,7 +489,9 @@ DWORD FullScreenStateOf(HWND window) {
     return w ? w->fullScreenState : 0;
 }
 
-std::string ToUtf8(LPCWSTR text) { return text ? ToUtf8(std::wstring(text)) : std::string(); }
+std::string ToUtf8(LPCWSTR text) {
+    return text ? ToUtf8(std::wstring(text)) : std::string();
+}
 
 std::string ToUtf8(const std::wstring& text) {
     std::string out;
@@ -442,7 +506,8 @@ std::string ToUtf8(const std::wstring& text) {
                 ++i;
             }
         }
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            c = 0xFFFD;
         if (c < 0x80) {
             out += static_cast<char>(c);
         } else if (c < 0x800) {
@@ -468,7 +533,10 @@ std::wstring FromUtf8(const std::string& text) {
     while (i < text.size()) {
         const auto b = static_cast<unsigned char>(text[i]);
         int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        std::uint32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+        std::uint32_t c = length == 1   ? b
+                          : length == 2 ? (b & 0x1F)
+                          : length == 3 ? (b & 0x0F)
+                                        : (b & 0x07);
         bool ok = length > 0 && i + static_cast<std::size_t>(length) <= text.size();
         for (int k = 1; ok && k < length; ++k) {
             const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
@@ -487,8 +555,10 @@ std::wstring FromUtf8(const std::string& text) {
 }
 
 bool SameClassName(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
-               return std::towlower(static_cast<wint_t>(x)) == std::towlower(static_cast<wint_t>(y));
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towlower(static_cast<wint_t>(x)) ==
+                      std::towlower(static_cast<wint_t>(y));
            });
 }
 
@@ -497,8 +567,10 @@ bool SameClassName(const std::wstring& a, const std::wstring& b) {
 using namespace platform::detail;
 
 ATOM RegisterClassW(const WNDCLASSW* windowClass) {
-    if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr || windowClass->lpszClassName == nullptr ||
-        IS_INTRESOURCE(Value(windowClass->lpszClassName)) || windowClass->lpszClassName[0] == L'\0') {
+    if (windowClass == nullptr || windowClass->lpfnWndProc == nullptr ||
+        windowClass->lpszClassName == nullptr ||
+        IS_INTRESOURCE(Value(windowClass->lpszClassName)) ||
+        windowClass->lpszClassName[0] == L'\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -533,12 +605,14 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
         SetLastError(ERROR_ACCESS_DENIED);  // the device refuses while windows of the class exist
         return FALSE;
     }
-    S().classes.erase(std::remove(S().classes.begin(), S().classes.end(), entry), S().classes.end());
+    S().classes.erase(std::remove(S().classes.begin(), S().classes.end(), entry),
+                      S().classes.end());
     return TRUE;
 }
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID parameter) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     LPVOID parameter) {
     std::shared_ptr<WindowObject> window;
     std::wstring classText;
     {
@@ -553,16 +627,20 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return nullptr;
         }
-        window = AddWindowLocked(windowClass, windowName ? windowName : L"", CurrentThread(held).id);
+        window =
+            AddWindowLocked(windowClass, windowName ? windowName : L"", CurrentThread(held).id);
         window->style = style;
         window->exStyle = exStyle;
         window->parent = Value(parent);
         const LONG left = x == CW_USEDEFAULT ? kDefaultRect.left : x;
         const LONG top = x == CW_USEDEFAULT ? kDefaultRect.top : y;
-        const std::int64_t w = width == CW_USEDEFAULT ? kDefaultRect.right - kDefaultRect.left : std::max(width, 0);
-        const std::int64_t h = width == CW_USEDEFAULT ? kDefaultRect.bottom - kDefaultRect.top : std::max(height, 0);
-        window->rect = RECT{left, top, static_cast<LONG>(std::min<std::int64_t>(left + w, INT32_MAX)),
-                            static_cast<LONG>(std::min<std::int64_t>(top + h, INT32_MAX))};
+        const std::int64_t w =
+            width == CW_USEDEFAULT ? kDefaultRect.right - kDefaultRect.left : std::max(width, 0);
+        const std::int64_t h =
+            width == CW_USEDEFAULT ? kDefaultRect.bottom - kDefaultRect.top : std::max(height, 0);
+        window->rect =
+            RECT{left, top, static_cast<LONG>(std::min<std::int64_t>(left + w, INT32_MAX)),
+                 static_cast<LONG>(std::min<std::int64_t>(top + h, INT32_MAX))};
         classText = windowClass->name;
     }
     const HWND hwnd = ToHandle<HWND>(window->handle);
@@ -588,7 +666,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         // As ShowWindow(SW_SHOW) would: shown, then activated.
         {
             std::lock_guard guard(S().lock);
-            if (auto w = WindowLocked(window->handle)) w->visible = true;
+            if (auto w = WindowLocked(window->handle))
+                w->visible = true;
         }
         host::WindowDescription description;
         bool open;
@@ -596,15 +675,19 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             std::lock_guard guard(S().lock);
             open = NeedHostWindowLocked(*window, description);
         }
-        if (open) OpenHostWindow(description);
+        if (open)
+            OpenHostWindow(description);
         if (window->parent == 0) {
-            host::ActiveHost().Report(Report(host::DeviceChange::WindowShown, window.get(), ToUtf8(window->title)));
+            host::ActiveHost().Report(
+                Report(host::DeviceChange::WindowShown, window.get(), ToUtf8(window->title)));
             Activate(window->handle);
         }
     }
-    if (window->parent == 0) EnsureInstanceServer();  // other processes can find it now
+    if (window->parent == 0)
+        EnsureInstanceServer();  // other processes can find it now
     std::lock_guard guard(S().lock);
-    if (!WindowLocked(window->handle)) return nullptr;  // destroyed by its own procedure meanwhile
+    if (!WindowLocked(window->handle))
+        return nullptr;  // destroyed by its own procedure meanwhile
     SetLastError(ERROR_SUCCESS);
     return hwnd;
 }
@@ -630,10 +713,12 @@ BOOL DestroyWindow(HWND hwnd) {
     {
         std::lock_guard guard(S().lock);
         for (const auto& w : S().windows) {
-            if (w->parent == window->handle) children.push_back(ToHandle<HWND>(w->handle));
+            if (w->parent == window->handle)
+                children.push_back(ToHandle<HWND>(w->handle));
         }
     }
-    for (HWND child : children) DestroyWindow(child);
+    for (HWND child : children)
+        DestroyWindow(child);
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
     bool closeHost;
     {
@@ -642,15 +727,18 @@ BOOL DestroyWindow(HWND hwnd) {
         closeHost = LastPublicGoneLocked();
     }
     if (!window->system && window->parent == 0)
-        host::ActiveHost().Report(Report(host::DeviceChange::WindowDestroyed, window.get(), ToUtf8(window->title)));
-    if (closeHost) host::ActiveHost().CloseWindow();
+        host::ActiveHost().Report(
+            Report(host::DeviceChange::WindowDestroyed, window.get(), ToUtf8(window->title)));
+    if (closeHost)
+        host::ActiveHost().CloseWindow();
     return TRUE;
 }
 
 BOOL IsWindow(HWND hwnd) {
     std::lock_guard guard(S().lock);
     auto object = S().handles.Find(Value(hwnd));
-    return object && (object->kind == Kind::Window || object->kind == Kind::RemoteWindow) ? TRUE : FALSE;
+    return object && (object->kind == Kind::Window || object->kind == Kind::RemoteWindow) ? TRUE
+                                                                                          : FALSE;
 }
 
 BOOL IsWindowVisible(HWND hwnd) {
@@ -667,14 +755,15 @@ BOOL IsIconic(HWND hwnd) {
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageW(window, WM_CLOSE, 0, 0);
-        return 0;
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    default:
-        return 0;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE)
+                SendMessageW(window, WM_CLOSE, 0, 0);
+            return 0;
+        case WM_CLOSE:
+            DestroyWindow(window);
+            return 0;
+        default:
+            return 0;
     }
 }
 
@@ -694,7 +783,8 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // Another thread's window: its thread runs the procedure inside its next message call
     // while this one waits (and meanwhile answers what is sent to it).
     auto found = S().threads.find(window->owner);
-    if (found == S().threads.end()) return 0;
+    if (found == S().threads.end())
+        return 0;
     std::shared_ptr<ThreadState> target = found->second;
     struct Reply {
         bool done = false;
@@ -710,7 +800,8 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             reply->result = result;
             wake = NoteChanged();
         }
-        if (wake) WakeHost();
+        if (wake)
+            WakeHost();
     });
     if (NoteQueued(*target)) {
         held.unlock();
@@ -744,7 +835,8 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return FALSE;
         }
     }
-    if (wake) WakeHost();
+    if (wake)
+        WakeHost();
     return TRUE;
 }
 
@@ -753,7 +845,9 @@ BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UIN
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return PeekCore(message, window, filterMin, filterMax, removeFlags) == PeekResult::Found ? TRUE : FALSE;
+    return PeekCore(message, window, filterMin, filterMax, removeFlags) == PeekResult::Found
+               ? TRUE
+               : FALSE;
 }
 
 BOOL GetMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
@@ -763,17 +857,18 @@ BOOL GetMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax) {
     }
     for (;;) {
         switch (PeekCore(message, window, filterMin, filterMax, PM_REMOVE)) {
-        case PeekResult::Found:
-            return message->message == WM_QUIT ? FALSE : TRUE;
-        case PeekResult::BadWindow:
-            return -1;
-        case PeekResult::Empty:
-            break;
+            case PeekResult::Found:
+                return message->message == WM_QUIT ? FALSE : TRUE;
+            case PeekResult::BadWindow:
+                return -1;
+            case PeekResult::Empty:
+                break;
         }
         std::unique_lock held(S().lock);
         ThreadState& me = CurrentThread(held);
-        WaitUntil(held, Clock::time_point::max(),
-                  [&] { return !me.sent.empty() || HasMatchLocked(me, Value(window), filterMin, filterMax); });
+        WaitUntil(held, Clock::time_point::max(), [&] {
+            return !me.sent.empty() || HasMatchLocked(me, Value(window), filterMin, filterMax);
+        });
     }
 }
 
@@ -785,20 +880,23 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL TranslateMessage(const MSG* message) {
-    if (message == nullptr || (message->message != WM_KEYDOWN && message->message != WM_KEYUP)) return FALSE;
+    if (message == nullptr || (message->message != WM_KEYDOWN && message->message != WM_KEYUP))
+        return FALSE;
     if (message->message == WM_KEYDOWN) {
         std::unique_lock held(S().lock);
-        const WPARAM character = message->wParam < 256 ? CharFor(static_cast<int>(message->wParam)) : 0;
+        const WPARAM character =
+            message->wParam < 256 ? CharFor(static_cast<int>(message->wParam)) : 0;
         if (character != 0) {
-            CurrentThread(held).posted.push_back(
-                MSG{message->hwnd, WM_CHAR, character, message->lParam, GetTickCount(), S().cursor});
+            CurrentThread(held).posted.push_back(MSG{message->hwnd, WM_CHAR, character,
+                                                     message->lParam, GetTickCount(), S().cursor});
         }
     }
     return TRUE;
 }
 
 LRESULT DispatchMessageW(const MSG* message) {
-    if (message == nullptr || message->hwnd == nullptr) return 0;
+    if (message == nullptr || message->hwnd == nullptr)
+        return 0;
     {
         std::unique_lock held(S().lock);
         auto window = WindowLocked(Value(message->hwnd));
@@ -814,22 +912,26 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
     {
         std::unique_lock held(S().lock);
         EnsureDeviceLocked(held);
-        if (auto window = FindLocalLocked(className, windowName, false)) return ToHandle<HWND>(window->handle);
+        if (auto window = FindLocalLocked(className, windowName, false))
+            return ToHandle<HWND>(window->handle);
     }
     // Atoms mean nothing to another process.
-    if (className != nullptr && IS_INTRESOURCE(Value(className))) return nullptr;
+    if (className != nullptr && IS_INTRESOURCE(Value(className)))
+        return nullptr;
     const std::wstring classText = className ? className : L"";
     const std::wstring titleText = windowName ? windowName : L"";
     int pid = 0;
     std::uint64_t remote = 0;
-    if (!FindRemoteWindow(className ? &classText : nullptr, windowName ? &titleText : nullptr, pid, remote)) {
+    if (!FindRemoteWindow(className ? &classText : nullptr, windowName ? &titleText : nullptr, pid,
+                          remote)) {
         SetLastError(ERROR_SUCCESS);
         return nullptr;
     }
     std::lock_guard guard(S().lock);
     const auto key = std::make_pair(pid, remote);
     auto cached = g_remoteHandles.find(key);
-    if (cached != g_remoteHandles.end() && S().handles.Find(cached->second)) return ToHandle<HWND>(cached->second);
+    if (cached != g_remoteHandles.end() && S().handles.Find(cached->second))
+        return ToHandle<HWND>(cached->second);
     auto object = std::make_shared<RemoteWindowObject>();
     object->pid = pid;
     object->remoteHandle = remote;
@@ -855,7 +957,8 @@ BOOL SetForegroundWindow(HWND hwnd) {
             remote = static_cast<RemoteWindowObject&>(*object).remoteHandle;
         }
     }
-    if (pid != 0) return RaiseRemoteWindow(pid, remote) ? TRUE : FALSE;
+    if (pid != 0)
+        return RaiseRemoteWindow(pid, remote) ? TRUE : FALSE;
     return Activate(value);
 }
 
@@ -876,11 +979,14 @@ HWND SetFocus(HWND hwnd) {
             }
         }
         old = S().focus;
-        if (old == Value(hwnd)) return ToHandle<HWND>(old);
+        if (old == Value(hwnd))
+            return ToHandle<HWND>(old);
         S().focus = Value(hwnd);
     }
-    if (old != 0) SendMessageW(ToHandle<HWND>(old), WM_KILLFOCUS, Value(hwnd), 0);
-    if (hwnd != nullptr) SendMessageW(hwnd, WM_SETFOCUS, old, 0);
+    if (old != 0)
+        SendMessageW(ToHandle<HWND>(old), WM_KILLFOCUS, Value(hwnd), 0);
+    if (hwnd != nullptr)
+        SendMessageW(hwnd, WM_SETFOCUS, old, 0);
     return ToHandle<HWND>(old);
 }
 
@@ -906,39 +1012,47 @@ BOOL ShowWindow(HWND hwnd, int command) {
         const std::string title = ToUtf8(window->title);
         const std::string className = ToUtf8(window->windowClass->name);
         switch (command) {
-        case SW_HIDE:
-            window->visible = false;
-            reports.push_back(window->system ? Report(host::DeviceChange::TaskbarHidden, window.get(), className)
-                                             : Report(host::DeviceChange::WindowHidden, window.get(), title));
-            break;
-        case SW_SHOW:
-        case SW_SHOWNORMAL:
-        case SW_RESTORE:
-            window->visible = true;
-            if (command != SW_SHOW && window->minimised) {
-                window->minimised = false;
-                reports.push_back(Report(host::DeviceChange::WindowRestored, window.get(), title));
-            }
-            reports.push_back(window->system ? Report(host::DeviceChange::TaskbarShown, window.get(), className)
-                                             : Report(host::DeviceChange::WindowShown, window.get(), title));
-            openHost = NeedHostWindowLocked(*window, description);
-            break;
-        case SW_MINIMIZE:
-            window->visible = true;
-            window->minimised = true;
-            if (!window->system) reports.push_back(Report(host::DeviceChange::WindowMinimised, window.get(), title));
-            openHost = NeedHostWindowLocked(*window, description);
-            break;
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
+            case SW_HIDE:
+                window->visible = false;
+                reports.push_back(
+                    window->system
+                        ? Report(host::DeviceChange::TaskbarHidden, window.get(), className)
+                        : Report(host::DeviceChange::WindowHidden, window.get(), title));
+                break;
+            case SW_SHOW:
+            case SW_SHOWNORMAL:
+            case SW_RESTORE:
+                window->visible = true;
+                if (command != SW_SHOW && window->minimised) {
+                    window->minimised = false;
+                    reports.push_back(
+                        Report(host::DeviceChange::WindowRestored, window.get(), title));
+                }
+                reports.push_back(
+                    window->system
+                        ? Report(host::DeviceChange::TaskbarShown, window.get(), className)
+                        : Report(host::DeviceChange::WindowShown, window.get(), title));
+                openHost = NeedHostWindowLocked(*window, description);
+                break;
+            case SW_MINIMIZE:
+                window->visible = true;
+                window->minimised = true;
+                if (!window->system)
+                    reports.push_back(
+                        Report(host::DeviceChange::WindowMinimised, window.get(), title));
+                openHost = NeedHostWindowLocked(*window, description);
+                break;
+            default:
+                SetLastError(ERROR_INVALID_PARAMETER);
+                return FALSE;
         }
         if (window->visible)
             window->style |= WS_VISIBLE;
         else
             window->style &= ~WS_VISIBLE;
     }
-    if (openHost) OpenHostWindow(description);
+    if (openHost)
+        OpenHostWindow(description);
     SendReports(reports);
     if (!window->system && window->parent == 0) {
         if (command == SW_HIDE || command == SW_MINIMIZE) {
@@ -980,7 +1094,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
     host::ActiveHost().Report(report);
     const auto pack = [](LONG a, LONG b) {
         return static_cast<LPARAM>(static_cast<std::uint32_t>(LOWORD(static_cast<ULONG_PTR>(a))) |
-                                   static_cast<std::uint32_t>(LOWORD(static_cast<ULONG_PTR>(b))) << 16);
+                                   static_cast<std::uint32_t>(LOWORD(static_cast<ULONG_PTR>(b)))
+                                       << 16);
     };
     SendMessageW(hwnd, WM_MOVE, 0, pack(rect.left, rect.top));
     SendMessageW(hwnd, WM_SIZE, 0, pack(rect.right - rect.left, rect.bottom - rect.top));
@@ -1000,12 +1115,12 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
 
 int GetSystemMetrics(int index) {
     switch (index) {
-    case SM_CXSCREEN:
-        return host::kScreenWidth;
-    case SM_CYSCREEN:
-        return host::kScreenHeight;
-    default:
-        return 0;
+        case SM_CXSCREEN:
+            return host::kScreenWidth;
+        case SM_CYSCREEN:
+            return host::kScreenHeight;
+        default:
+            return 0;
     }
 }
 
@@ -1020,7 +1135,8 @@ BOOL GetCursorPos(POINT* point) {
 }
 
 SHORT GetAsyncKeyState(int virtualKey) {
-    if (virtualKey < 0 || virtualKey >= 256) return 0;
+    if (virtualKey < 0 || virtualKey >= 256)
+        return 0;
     std::lock_guard guard(S().lock);
     auto& key = S().keys[static_cast<std::size_t>(virtualKey)];
     const int state = ((key & 1) != 0 ? 0x8000 : 0) | ((key & 2) != 0 ? 1 : 0);
@@ -1039,13 +1155,17 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT) {
 }
 
 BOOL PtInRect(const RECT* rect, POINT point) {
-    if (rect == nullptr) return FALSE;
-    return point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom ? TRUE
-                                                                                                            : FALSE;
+    if (rect == nullptr)
+        return FALSE;
+    return point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
+                   point.y < rect->bottom
+               ? TRUE
+               : FALSE;
 }
 
 BOOL SetRect(RECT* rect, int left, int top, int right, int bottom) {
-    if (rect == nullptr) return FALSE;
+    if (rect == nullptr)
+        return FALSE;
     *rect = RECT{left, top, right, bottom};
     return TRUE;
 }
@@ -1060,7 +1180,8 @@ BOOL SHFullScreen(HWND hwnd, DWORD state) {
             return FALSE;
         }
         window->fullScreenState = state;
-        report = Report(host::DeviceChange::FullScreen, window.get(), ToUtf8(window->title), static_cast<long>(state));
+        report = Report(host::DeviceChange::FullScreen, window.get(), ToUtf8(window->title),
+                        static_cast<long>(state));
     }
     host::ActiveHost().Report(report);
     return TRUE;

@@ -36,7 +36,8 @@ struct Recorder {
         std::lock_guard guard(lock);
         std::vector<Recorded> out;
         for (const auto& r : log)
-            if (r.message == message) out.push_back(r);
+            if (r.message == message)
+                out.push_back(r);
         return out;
     }
 };
@@ -55,7 +56,8 @@ inline LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         hook = r.hook;
     }
     if (hook) {
-        if (auto result = hook(window, message, wParam, lParam)) return *result;
+        if (auto result = hook(window, message, wParam, lParam))
+            return *result;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -65,14 +67,15 @@ template <class F>
 bool Eventually(F condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
 
 class DeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto scripted = std::make_unique<host::ScriptedHost>();
         m_host = scripted.get();
@@ -98,18 +101,21 @@ protected:
         host::InstallHost(nullptr);
     }
 
-    virtual platform::testing::Taskbar Taskbar() const { return platform::testing::Taskbar::HHTaskbar; }
+    virtual platform::testing::Taskbar Taskbar() const {
+        return platform::testing::Taskbar::HHTaskbar;
+    }
 
     HWND MakeWindow(const wchar_t* title, DWORD style = WS_VISIBLE, LPVOID parameter = nullptr) {
-        return CreateWindowExW(0, L"TestWindow", title, style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, nullptr, nullptr, nullptr, parameter);
+        return CreateWindowExW(0, L"TestWindow", title, style, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, parameter);
     }
 
     // Drains the calling thread's queue through DispatchMessageW.
     static void Pump() {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) continue;
+            if (msg.message == WM_QUIT)
+                continue;
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
@@ -118,13 +124,16 @@ protected:
     std::vector<host::DeviceEvent> EventsOf(host::DeviceChange change) const {
         std::vector<host::DeviceEvent> out;
         for (const auto& e : m_host->DeviceEvents())
-            if (e.change == change) out.push_back(e);
+            if (e.change == change)
+                out.push_back(e);
         return out;
     }
 
     host::ScriptedHost* m_host = nullptr;
 };
 
-inline std::uintptr_t V(const void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+inline std::uintptr_t V(const void* handle) {
+    return reinterpret_cast<std::uintptr_t>(handle);
+}
 
 }  // namespace platform_test

@@ -45,14 +45,15 @@ std::vector<Rgb> DecodePng(std::FILE* file, int& width, int& height) {
 
 std::vector<Rgb> ReadPng(const std::string& path, int& width, int& height) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return {};
+    if (file == nullptr)
+        return {};
     auto pixels = DecodePng(file, width, height);
     std::fclose(file);
     return pixels;
 }
 
 class TempDir {
-public:
+  public:
     TempDir() {
         char pattern[] = "/tmp/wavecycle-test-XXXXXX";
         m_path = mkdtemp(pattern);
@@ -60,7 +61,7 @@ public:
     ~TempDir() { std::filesystem::remove_all(m_path); }
     const std::string& Path() const { return m_path; }
 
-private:
+  private:
     std::string m_path;
 };
 
@@ -69,11 +70,11 @@ TEST(HeadlessHostTest, SnapshotIsTheFrameAsPng) {
     const std::string path = dir.Path() + "/shot.png";
     host::HeadlessHost headless(path);
     host::Frame frame;
-    frame.pixels[0] = 0xF800;                        // (0, 0) red
-    frame.pixels[1] = 0x07E0;                        // (1, 0) green
-    frame.pixels[2] = 0x001F;                        // (2, 0) blue
-    frame.pixels[239] = 0xFFFF;                      // (239, 0) white
-    frame.pixels[319 * 240 + 5] = 0x8410;            // (5, 319) mid grey
+    frame.pixels[0] = 0xF800;              // (0, 0) red
+    frame.pixels[1] = 0x07E0;              // (1, 0) green
+    frame.pixels[2] = 0x001F;              // (2, 0) blue
+    frame.pixels[239] = 0xFFFF;            // (239, 0) white
+    frame.pixels[319 * 240 + 5] = 0x8410;  // (5, 319) mid grey
     headless.Present(frame);
     EXPECT_EQ(headless.FrameCount(), 1u);
     int width = 0, height = 0;
@@ -125,7 +126,8 @@ struct CountingSink : host::EventSink {
 TEST(HostWakeTest, WakeIsNeverLost) {
     host::HeadlessHost headless;
     host::ScriptedHost scripted;
-    for (host::Host* h : {static_cast<host::Host*>(&headless), static_cast<host::Host*>(&scripted)}) {
+    for (host::Host* h :
+         {static_cast<host::Host*>(&headless), static_cast<host::Host*>(&scripted)}) {
         CountingSink sink;
         h->Wake();  // before the wait: the wait still returns at once
         auto start = std::chrono::steady_clock::now();

@@ -15,11 +15,12 @@ using namespace std::chrono_literals;
 
 // Each test gets a runtime folder of its own, which the helper inherits.
 class InstanceTest : public DeviceTest {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/wavecycle-runtime-XXXXXX";
         m_runtime = mkdtemp(pattern);
-        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) m_oldRuntime = old;
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR"))
+            m_oldRuntime = old;
         setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
         DeviceTest::SetUp();
     }
@@ -33,10 +34,13 @@ protected:
         }
     }
 
-    std::string Folder() const { return m_runtime + "/wavecycle/device-" + platform::testing::DeviceNamespace(); }
+    std::string Folder() const {
+        return m_runtime + "/wavecycle/device-" + platform::testing::DeviceNamespace();
+    }
 
     ChildProcess StartHelper(const std::string& className, const std::string& title) {
-        return ChildProcess(WAVECYCLE_INSTANCE_HELPER, {platform::testing::DeviceNamespace(), className, title});
+        return ChildProcess(WAVECYCLE_INSTANCE_HELPER,
+                            {platform::testing::DeviceNamespace(), className, title});
     }
 
     std::string m_runtime;
@@ -52,7 +56,7 @@ TEST_F(InstanceTest, SecondProcessFindsAndRaisesTheFirstOnesWindow) {
     EXPECT_EQ(V(found) & 3, 0u);
     EXPECT_TRUE(IsWindow(found));
     EXPECT_EQ(FindWindowW(L"wavecycle wndcls", L"Wavecycle"), found);  // the same stand-in handle
-    EXPECT_FALSE(m_host->WindowOpen());  // nothing of ours was shown
+    EXPECT_FALSE(m_host->WindowOpen());                                // nothing of ours was shown
     ASSERT_TRUE(SetForegroundWindow(reinterpret_cast<HWND>(V(found) | 1)));
     EXPECT_EQ(helper.ReadLine(), "RAISED activated=1 iconic=0 raises=1 foreground=1");
     EXPECT_EQ(helper.Wait(), 0);
@@ -81,7 +85,7 @@ TEST_F(InstanceTest, FoldersOthersMayEnterAreNotUsed) {
     ChildProcess helper = StartHelper("Open", "Open");
     ASSERT_EQ(helper.ReadLine(), "READY");
     EXPECT_EQ(FindWindowW(L"Open", L"Open"), nullptr);
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(stat(base.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);  // left as it was, not taken over
     EXPECT_FALSE(std::filesystem::exists(Folder()));

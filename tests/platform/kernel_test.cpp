@@ -26,8 +26,8 @@ TEST_F(KernelTest, EventResetModesAndInitialState) {
         DWORD first;
         DWORD second;
     } cases[] = {
-        {FALSE, TRUE, WAIT_OBJECT_0, WAIT_TIMEOUT},   // auto-reset: one wait consumes it
-        {TRUE, TRUE, WAIT_OBJECT_0, WAIT_OBJECT_0},   // manual: stays set
+        {FALSE, TRUE, WAIT_OBJECT_0, WAIT_TIMEOUT},  // auto-reset: one wait consumes it
+        {TRUE, TRUE, WAIT_OBJECT_0, WAIT_OBJECT_0},  // manual: stays set
         {FALSE, FALSE, WAIT_TIMEOUT, WAIT_TIMEOUT},
         {TRUE, FALSE, WAIT_TIMEOUT, WAIT_TIMEOUT},
     };
@@ -54,7 +54,8 @@ TEST_F(KernelTest, AutoResetEventReleasesOneOfTwoWaiters) {
     HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     std::atomic<int> woken{0};
     auto waiter = [&] {
-        if (WaitForSingleObject(event, 300) == WAIT_OBJECT_0) ++woken;
+        if (WaitForSingleObject(event, 300) == WAIT_OBJECT_0)
+            ++woken;
     };
     std::thread a(waiter), b(waiter);
     SetEvent(event);
@@ -161,7 +162,8 @@ TEST_F(KernelTest, FirstSignalledHandleWins) {
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, both, 0, QS_ALLINPUT, 0), WAIT_OBJECT_0 + 1);
     SetEvent(a);
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, both, 0, QS_ALLINPUT, 0), WAIT_OBJECT_0);
-    EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, both, 0, QS_ALLINPUT, 0), WAIT_OBJECT_0 + 1);  // a consumed
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(2, both, 0, QS_ALLINPUT, 0),
+              WAIT_OBJECT_0 + 1);  // a consumed
     CloseHandle(a);
     CloseHandle(b);
 }
@@ -194,7 +196,8 @@ TEST_F(KernelTest, MessageWaitIsWokenByPostFromAnotherThread) {
         workerWindow = MakeWindow(L"worker", 0);
         workerResult = MsgWaitForMultipleObjectsEx(1, &never, 10000, QS_POSTMESSAGE, 0);
         MSG m{};
-        if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) workerMessage = m.message;
+        if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+            workerMessage = m.message;
         DestroyWindow(workerWindow);
     });
     ASSERT_TRUE(Eventually([&] { return workerWindow.load() != nullptr; }));
@@ -247,7 +250,8 @@ TEST_F(KernelTest, BadHandlesFailWithoutHarm) {
     }
     EXPECT_EQ(WaitForSingleObject(live, 0), WAIT_OBJECT_0);  // the failed waits consumed nothing
     std::vector<HANDLE> tooMany(MAXIMUM_WAIT_OBJECTS, live);
-    EXPECT_EQ(MsgWaitForMultipleObjectsEx(MAXIMUM_WAIT_OBJECTS, tooMany.data(), 0, QS_ALLINPUT, 0), WAIT_FAILED);
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(MAXIMUM_WAIT_OBJECTS, tooMany.data(), 0, QS_ALLINPUT, 0),
+              WAIT_FAILED);
     CloseHandle(live);
 }
 
@@ -255,10 +259,13 @@ TEST_F(KernelTest, ClosedHandleStaysInvalidWhenItsSlotIsReused) {
     HANDLE first = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ASSERT_TRUE(CloseHandle(first));
     std::vector<HANDLE> later;
-    for (int i = 0; i < 64; ++i) later.push_back(CreateEventW(nullptr, FALSE, TRUE, nullptr));
-    for (HANDLE h : later) EXPECT_NE(h, first);
+    for (int i = 0; i < 64; ++i)
+        later.push_back(CreateEventW(nullptr, FALSE, TRUE, nullptr));
+    for (HANDLE h : later)
+        EXPECT_NE(h, first);
     EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_FAILED);
-    for (HANDLE h : later) CloseHandle(h);
+    for (HANDLE h : later)
+        CloseHandle(h);
 }
 
 TEST_F(KernelTest, LastErrorIsPerThread) {
@@ -297,9 +304,11 @@ TEST_F(KernelTest, LocalTimeMatchesTheClockOnEveryThread) {
         EXPECT_LT(st.wMilliseconds, 1000);
     };
     std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i) threads.emplace_back(check);
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back(check);
     check();
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ std::vector<BYTE> ReadFile(const std::string& name) {
 
 std::vector<BYTE> Bytes(HINSTANCE instance, WORD id, LPCWSTR type) {
     HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), type);
-    if (found == nullptr) return {};
+    if (found == nullptr)
+        return {};
     const auto* data = static_cast<const BYTE*>(LockResource(LoadResource(instance, found)));
     return std::vector<BYTE>(data, data + SizeofResource(instance, found));
 }
@@ -58,7 +59,8 @@ TEST_F(ResourceTest, ClassIconIsDecodedFromTheBestIconEntry) {
     wc.hIcon = icon;
     wc.lpszClassName = L"WithIcon";
     ASSERT_NE(RegisterClassW(&wc), 0);
-    ASSERT_NE(CreateWindowExW(0, L"WithIcon", L"Icon", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, instance, nullptr),
+    ASSERT_NE(CreateWindowExW(0, L"WithIcon", L"Icon", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
+                              instance, nullptr),
               nullptr);
     // test.ico holds 16 x 16 at 32 bits, 32 x 32 at 24 bits and 48 x 48 at 8 bits: the 32 x 32
     // true-colour entry wins, with its mask as alpha.
@@ -66,9 +68,9 @@ TEST_F(ResourceTest, ClassIconIsDecodedFromTheBestIconEntry) {
     ASSERT_EQ(image.width, 32);
     ASSERT_EQ(image.height, 32);
     ASSERT_EQ(image.argb.size(), 32u * 32u);
-    EXPECT_EQ(image.argb[0] >> 24, 0u);                    // (0, 0) masked
-    EXPECT_EQ(image.argb[31 * 32 + 31] >> 24, 0u);         // (31, 31) masked
-    EXPECT_EQ(image.argb[7 * 32 + 5], 0xFF283855u);        // (5, 7): red 40, green 56, blue 0x55
+    EXPECT_EQ(image.argb[0] >> 24, 0u);              // (0, 0) masked
+    EXPECT_EQ(image.argb[31 * 32 + 31] >> 24, 0u);   // (31, 31) masked
+    EXPECT_EQ(image.argb[7 * 32 + 5], 0xFF283855u);  // (5, 7): red 40, green 56, blue 0x55
 }
 
 TEST_F(ResourceTest, MalformedIconsAreRefused) {
@@ -77,7 +79,7 @@ TEST_F(ResourceTest, MalformedIconsAreRefused) {
         {},
         std::vector<BYTE>(good.begin(), good.begin() + 20),   // directory cut short
         std::vector<BYTE>(good.begin(), good.begin() + 200),  // images cut off
-        {0, 0, 2, 0, 1, 0},                                  // a cursor file, not an icon
+        {0, 0, 2, 0, 1, 0},                                   // a cursor file, not an icon
     };
     auto huge = good;
     huge[6 + 12] = 0xFF;  // first entry's offset far outside the file

@@ -14,7 +14,8 @@ LRESULT Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         std::printf("CLOSE\n");
         std::fflush(stdout);
     }
-    if (message == WM_DESTROY) PostQuitMessage(0);
+    if (message == WM_DESTROY)
+        PostQuitMessage(0);
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -26,12 +27,14 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show
     wc.hInstance = instance;
     wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(101));
     wc.lpszClassName = L"SignalProgram";
-    if (RegisterClassW(&wc) == 0) return 3;
-    HWND window = CreateWindowExW(0, L"SignalProgram", L"Signals", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
-                                  instance, nullptr);
-    if (window == nullptr) return 4;
-    std::printf("READY icon=%d previous=%d show=%d args=%ls\n", wc.hIcon != nullptr ? 1 : 0, previous != nullptr ? 1 : 0,
-                showCommand, commandLine);
+    if (RegisterClassW(&wc) == 0)
+        return 3;
+    HWND window = CreateWindowExW(0, L"SignalProgram", L"Signals", WS_VISIBLE, 0, 0, 240, 320,
+                                  nullptr, nullptr, instance, nullptr);
+    if (window == nullptr)
+        return 4;
+    std::printf("READY icon=%d previous=%d show=%d args=%ls\n", wc.hIcon != nullptr ? 1 : 0,
+                previous != nullptr ? 1 : 0, showCommand, commandLine);
     std::fflush(stdout);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

@@ -28,21 +28,32 @@ TEST_F(WindowTest, RegisterClassRefusesEmptyAndRepeatedNames) {
 
 TEST_F(WindowTest, CreateSendsWmCreateWithTheCallersParameter) {
     int parameter = 0;
+    std::optional<CREATESTRUCTW> seen;  // the structure lives only during the call
+    TheRecorder().hook = [&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_CREATE)
+            seen = *reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        return std::nullopt;
+    };
     HWND window = MakeWindow(L"Created", WS_VISIBLE, &parameter);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(V(window) & 3, 0u);
     auto log = TheRecorder().Of(WM_CREATE);
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(TheRecorder().log.front().message, static_cast<UINT>(WM_CREATE));  // the first message
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(log[0].lParam);
+    EXPECT_EQ(TheRecorder().log.front().message,
+              static_cast<UINT>(WM_CREATE));  // the first message
     EXPECT_EQ(log[0].window, window);
-    EXPECT_EQ(create->lpCreateParams, &parameter);
-    EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->lpCreateParams, &parameter);
+    EXPECT_EQ(seen->style, static_cast<LONG>(WS_VISIBLE));
+    EXPECT_EQ(
+        CreateWindowExW(0, L"NoSuchClass", L"x", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
 }
 
 TEST_F(WindowTest, CreateFailsWhenTheProcedureAnswersMinusOne) {
     TheRecorder().hook = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (message == WM_CREATE) return -1;
+        if (message == WM_CREATE)
+            return -1;
         return std::nullopt;
     };
     EXPECT_EQ(MakeWindow(L"Refused"), nullptr);
@@ -111,7 +122,8 @@ TEST_F(WindowTest, PeekFiltersAndKeeps) {
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_USER + 2);
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_FALSE(PeekMessageW(&msg, reinterpret_cast<HWND>(std::uintptr_t{0x12340000}), 0, 0, PM_REMOVE));
+    EXPECT_FALSE(
+        PeekMessageW(&msg, reinterpret_cast<HWND>(std::uintptr_t{0x12340000}), 0, 0, PM_REMOVE));
 }
 
 TEST_F(WindowTest, PostFromAnotherThreadReachesTheOwnersQueue) {
@@ -133,7 +145,8 @@ TEST_F(WindowTest, PostFromAnotherThreadReachesTheOwnersQueue) {
 TEST_F(WindowTest, SendFromAnotherThreadRunsOnTheOwnerThread) {
     HWND window = MakeWindow(L"Owner");
     TheRecorder().hook = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (message == WM_USER + 5) return 77;
+        if (message == WM_USER + 5)
+            return 77;
         return std::nullopt;
     };
     std::atomic<LRESULT> answer{0};
@@ -148,7 +161,8 @@ TEST_F(WindowTest, SendFromAnotherThreadRunsOnTheOwnerThread) {
         &args, 0, nullptr);
     // The message loop of the shell: wait, then drain.
     for (int i = 0; i < 100; ++i) {
-        if (MsgWaitForMultipleObjectsEx(1, &sender, 5000, QS_ALLINPUT, 0) == WAIT_OBJECT_0) break;
+        if (MsgWaitForMultipleObjectsEx(1, &sender, 5000, QS_ALLINPUT, 0) == WAIT_OBJECT_0)
+            break;
         Pump();
     }
     EXPECT_EQ(answer.load(), 77);
@@ -185,8 +199,10 @@ TEST_F(WindowTest, ForegroundChangeSendsActivateToBothSides) {
 
 TEST_F(WindowTest, WindowCanTakeTheForegroundBackWhenDeactivated) {
     HWND a = MakeWindow(L"Keeper");
-    TheRecorder().hook = [a](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
-        if (window == a && message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) SetForegroundWindow(window);
+    TheRecorder().hook = [a](HWND window, UINT message, WPARAM wParam,
+                             LPARAM) -> std::optional<LRESULT> {
+        if (window == a && message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)
+            SetForegroundWindow(window);
         return std::nullopt;
     };
     HWND intruder = MakeWindow(L"Intruder");
@@ -201,7 +217,8 @@ TEST_F(WindowTest, ShowMoveAndFullScreenAreRecorded) {
     EXPECT_LT(rect.bottom - rect.top, 320);  // created below the taskbar, not full screen
     ASSERT_TRUE(SHFullScreen(window, SHFS_HIDETASKBAR | SHFS_HIDESIPBUTTON | SHFS_HIDESTARTICON));
     EXPECT_EQ(platform::testing::FullScreenState(window), 0x2Au);
-    ASSERT_TRUE(MoveWindow(window, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), TRUE));
+    ASSERT_TRUE(MoveWindow(window, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                           GetSystemMetrics(SM_CYSCREEN), TRUE));
     ASSERT_TRUE(GetWindowRect(window, &rect));
     EXPECT_EQ(rect.left, 0);
     EXPECT_EQ(rect.top, 0);
@@ -248,7 +265,7 @@ struct TaskbarCase {
 };
 
 class TaskbarTest : public DeviceTest, public ::testing::WithParamInterface<TaskbarCase> {
-protected:
+  protected:
     platform::testing::Taskbar Taskbar() const override { return GetParam().taskbar; }
 };
 
@@ -258,7 +275,8 @@ TEST_P(TaskbarTest, DeviceHasTheChosenTaskbars) {
     EXPECT_EQ(hh != nullptr, GetParam().hh);
     EXPECT_EQ(tray != nullptr, GetParam().tray);
     for (HWND bar : {hh, tray}) {
-        if (bar == nullptr) continue;
+        if (bar == nullptr)
+            continue;
         EXPECT_TRUE(IsWindowVisible(bar));
         ShowWindow(bar, SW_HIDE);
         EXPECT_FALSE(IsWindowVisible(bar));
@@ -272,11 +290,12 @@ TEST_P(TaskbarTest, DeviceHasTheChosenTaskbars) {
     EXPECT_FALSE(m_host->WindowOpen());  // the taskbar is no window of the program
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, TaskbarTest,
-                         ::testing::Values(TaskbarCase{platform::testing::Taskbar::HHTaskbar, true, false},
-                                           TaskbarCase{platform::testing::Taskbar::Tray, false, true},
-                                           TaskbarCase{platform::testing::Taskbar::Both, true, true},
-                                           TaskbarCase{platform::testing::Taskbar::None, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Choices, TaskbarTest,
+    ::testing::Values(TaskbarCase{platform::testing::Taskbar::HHTaskbar, true, false},
+                      TaskbarCase{platform::testing::Taskbar::Tray, false, true},
+                      TaskbarCase{platform::testing::Taskbar::Both, true, true},
+                      TaskbarCase{platform::testing::Taskbar::None, false, false}));
 
 TEST_F(WindowTest, PenKeysAndCloseReachTheForegroundWindow) {
     HWND window = MakeWindow(L"Input");
@@ -295,9 +314,11 @@ TEST_F(WindowTest, PenKeysAndCloseReachTheForegroundWindow) {
     CloseHandle(never);
     MSG msg;
     std::vector<MSG> got;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) got.push_back(msg);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        got.push_back(msg);
     ASSERT_EQ(got.size(), 7u);
-    for (const auto& m : got) EXPECT_EQ(m.hwnd, window);
+    for (const auto& m : got)
+        EXPECT_EQ(m.hwnd, window);
     EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
     EXPECT_EQ(got[0].lParam, 10 | 300 << 16);
     EXPECT_EQ(got[1].message, WM_MOUSEMOVE);
@@ -331,7 +352,9 @@ TEST_F(WindowTest, FirstVisibleWindowOpensTheHostWindowAndTheLastClosesIt) {
     EXPECT_FALSE(m_host->WindowOpen());
     HWND shown = MakeWindow(L"Wave\u00e9cycle");
     EXPECT_TRUE(m_host->WindowOpen());
-    EXPECT_EQ(m_host->WindowTitle(), "Wave\xc3\xa9" "cycle");  // UTF-8
+    EXPECT_EQ(m_host->WindowTitle(),
+              "Wave\xc3\xa9"
+              "cycle");  // UTF-8
     DestroyWindow(shown);
     EXPECT_TRUE(m_host->WindowOpen());  // one top-level window is left
     DestroyWindow(hidden);
@@ -362,8 +385,10 @@ TEST(RectTest, PointsOnTheRightAndBottomEdgesAreOutside) {
     struct Case {
         LONG x, y;
         BOOL inside;
-    } cases[] = {{20, 300, TRUE}, {239, 319, TRUE}, {240, 310, FALSE}, {100, 320, FALSE}, {19, 310, FALSE}, {100, 299, FALSE}};
-    for (const auto& c : cases) EXPECT_EQ(PtInRect(&r, POINT{c.x, c.y}), c.inside) << c.x << "," << c.y;
+    } cases[] = {{20, 300, TRUE},   {239, 319, TRUE}, {240, 310, FALSE},
+                 {100, 320, FALSE}, {19, 310, FALSE}, {100, 299, FALSE}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PtInRect(&r, POINT{c.x, c.y}), c.inside) << c.x << "," << c.y;
     RECT empty{};
     EXPECT_FALSE(PtInRect(&empty, POINT{0, 0}));
 }

@@ -13,7 +13,8 @@ namespace {
 // libpng reports errors by longjmp; nothing in here owns anything that needs unwinding.
 bool EncodeTo(std::FILE* file, const std::vector<png_byte>& rgb) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return false;
+    if (png == nullptr)
+        return false;
     png_infop info = png_create_info_struct(png);
     if (info == nullptr || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
@@ -44,7 +45,8 @@ bool WriteFramePng(const Frame& frame, const std::string& path) {
     }
     const std::string temporary = path + ".tmp-" + std::to_string(getpid());
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return false;
+    if (file == nullptr)
+        return false;
     const bool encoded = EncodeTo(file, rgb);
     const bool closed = std::fclose(file) == 0;
     if (!encoded || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -66,7 +68,9 @@ std::optional<Frame> HeadlessHost::LastFrame() const {
     return m_lastFrame;
 }
 
-bool HeadlessHost::OpenWindow(const WindowDescription&) { return true; }
+bool HeadlessHost::OpenWindow(const WindowDescription&) {
+    return true;
+}
 
 void HeadlessHost::CloseWindow() {}
 
@@ -76,10 +80,12 @@ void HeadlessHost::Present(const Frame& frame) {
         ++m_frameCount;
         m_lastFrame = frame;
     }
-    if (m_snapshotPath.empty()) return;
+    if (m_snapshotPath.empty())
+        return;
     // Writing takes a while; waits and wakes go on meanwhile.
     std::lock_guard writing(m_snapshotMutex);
-    if (WriteFramePng(frame, m_snapshotPath) || m_snapshotFailed) return;
+    if (WriteFramePng(frame, m_snapshotPath) || m_snapshotFailed)
+        return;
     m_snapshotFailed = true;  // said once; the program goes on
     std::fprintf(stderr, "wavecycle: cannot write the snapshot %s\n", m_snapshotPath.c_str());
 }
@@ -98,7 +104,9 @@ void HeadlessHost::Wake() {
     m_woken.notify_all();
 }
 
-bool HeadlessHost::ShowMessageBox(const std::string&, const std::string&) { return false; }
+bool HeadlessHost::ShowMessageBox(const std::string&, const std::string&) {
+    return false;
+}
 
 std::unique_ptr<Host> CreateHeadlessHost(std::string snapshotPath) {
     return std::make_unique<HeadlessHost>(std::move(snapshotPath));

@@ -20,7 +20,7 @@
 namespace host {
 
 class HeadlessHost : public Host {
-public:
+  public:
     // An empty path writes no snapshots.
     explicit HeadlessHost(std::string snapshotPath = {});
 
@@ -37,7 +37,7 @@ public:
     bool ShowMessageBox(const std::string& caption, const std::string& text) override;
     void Raise() override {}
 
-private:
+  private:
     const std::string m_snapshotPath;
     mutable std::mutex m_mutex;
     std::condition_variable m_woken;

@@ -90,7 +90,8 @@ Image ScriptedHost::WindowIcon() const {
 
 bool ScriptedHost::OpenWindow(const WindowDescription& description) {
     std::lock_guard guard(m_mutex);
-    if (!m_displayAvailable) return false;
+    if (!m_displayAvailable)
+        return false;
     m_windowOpen = true;
     m_title = description.title;
     m_icon = description.icon;

@@ -144,6 +144,7 @@ struct State {
     std::uintptr_t focus = 0;
     POINT cursor{};
     std::array<std::uint8_t, 256> keys{};  // bit 0: down, bit 1: pressed since last query
+    bool closePending = false;             // a close request came before any window could take it
     bool hostWindowRequested = false;
     bool hostWindowOpen = false;
     std::unordered_map<const ResourceTable*, std::uintptr_t> instances;

@@ -211,6 +211,7 @@ PeekResult PeekCore(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT 
 BOOL Activate(std::uintptr_t target) {
     std::uintptr_t old;
     bool oldMinimised = false;
+    bool wakeHost = false;
     Reports reports;
     {
         std::lock_guard guard(S().lock);
@@ -225,9 +226,15 @@ BOOL Activate(std::uintptr_t target) {
         if (auto previous = WindowLocked(old))
             oldMinimised = previous->minimised;
         S().foreground = target;
+        if (S().closePending) {
+            S().closePending = false;
+            PostLocked(target, WM_SYSCOMMAND, SC_CLOSE, 0, wakeHost);
+        }
         reports.push_back(
             Report(host::DeviceChange::Foreground, window.get(), ToUtf8(window->title)));
     }
+    if (wakeHost)
+        WakeHost();
     SendReports(reports);
     if (old != 0) {
         SendMessageW(ToHandle<HWND>(old), WM_ACTIVATE, WA_INACTIVE | (oldMinimised ? 0x10000u : 0u),
@@ -409,8 +416,11 @@ void PostCloseToForeground() {
                 }
             }
         }
-        if (target != 0)
+        if (target != 0) {
             PostLocked(target, WM_SYSCOMMAND, SC_CLOSE, 0, wake);
+        } else {
+            S().closePending = true;  // e.g. SIGTERM during start-up: the first window gets it
+        }
     }
     if (wake)
         WakeHost();
@@ -461,6 +471,7 @@ void ResetWindows(int taskbarChoice) {
         s.classes.clear();
         s.foreground = 0;
         s.focus = 0;
+        s.closePending = false;
         s.cursor = POINT{0, 0};
         s.keys.fill(0);
         for (auto& [id, thread] : s.threads) {

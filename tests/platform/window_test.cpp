@@ -347,6 +347,17 @@ TEST_F(WindowTest, PenKeysAndCloseReachTheForegroundWindow) {
     EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
 }
 
+TEST_F(WindowTest, CloseRequestBeforeAnyWindowReachesTheFirstOne) {
+    m_host->InjectClose();  // a signal during start-up, say
+    Pump();
+    HWND window = MakeWindow(L"Late");
+    Pump();
+    auto commands = TheRecorder().Of(WM_SYSCOMMAND);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].window, window);
+    EXPECT_EQ(commands[0].wParam & 0xFFF0, SC_CLOSE);
+}
+
 TEST_F(WindowTest, FirstVisibleWindowOpensTheHostWindowAndTheLastClosesIt) {
     HWND hidden = MakeWindow(L"Hidden", 0);
     EXPECT_FALSE(m_host->WindowOpen());

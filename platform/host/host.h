@@ -127,6 +127,10 @@ class Host {
 // The process's host. Until one is installed, a headless host without snapshots serves.
 Host& ActiveHost();
 // Installs a host for the rest of the process (or until the next call); returns the old one.
+// Wakes made through WakeActiveHost have all returned by then, so the old one may be
+// destroyed at once.
 std::unique_ptr<Host> InstallHost(std::unique_ptr<Host> host);
+// Any thread: ActiveHost().Wake(), safe against a host being installed meanwhile.
+void WakeActiveHost();
 
 }  // namespace host

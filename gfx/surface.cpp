@@ -24,6 +24,36 @@ std::shared_ptr<PixelStore> MakeStore(int width, int height) {
     }
 }
 
+namespace {
+
+// Copies a row, leaving the target where the source holds the key. Four pixels at a time in a
+// 64-bit word, without branches: the key's place in real images is unpredictable.
+void KeyedRow(std::uint16_t* out, const std::uint16_t* in, std::size_t count, std::uint16_t key) {
+    constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ull;
+    const std::uint64_t keys = 0x0001000100010001ull * key;
+    std::size_t c = 0;
+    for (; c + 4 <= count; c += 4) {
+        std::uint64_t source;
+        std::uint64_t target;
+        std::memcpy(&source, in + c, sizeof(source));
+        std::memcpy(&target, out + c, sizeof(target));
+        const std::uint64_t differs = source ^ keys;
+        // High bit of each lane set where the lane is not zero, that is, not the key.
+        const std::uint64_t nonKey = (((differs & kLow15) + kLow15) | differs) & kHigh;
+        const std::uint64_t take = (nonKey >> 15) * 0xFFFFu;
+        target = (source & take) | (target & ~take);
+        std::memcpy(out + c, &target, sizeof(target));
+    }
+    for (; c < count; ++c) {
+        if (in[c] != key) {
+            out[c] = in[c];
+        }
+    }
+}
+
+}  // namespace
+
 void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, const PixelStore& src,
                  std::int64_t srcLeft, std::int64_t srcTop, std::int64_t srcRight,
                  std::int64_t srcBottom, bool keyed, std::uint16_t key) {
@@ -81,10 +111,7 @@ void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, const PixelSto
             std::memcpy(out, in, columns * sizeof(std::uint16_t));
             continue;
         }
-        for (std::size_t c = 0; c < columns; ++c) {
-            const std::uint16_t pixel = in[c];
-            out[c] = pixel == key ? out[c] : pixel;
-        }
+        KeyedRow(out, in, columns, key);
     }
 }
 
@@ -169,10 +196,14 @@ HRESULT CGapiSurface::FillRect(const RECT* rect, DWORD color, DWORD flags, const
     }
     const std::uint16_t value = gfx::Rgb565(color);
     const std::size_t pitch = static_cast<std::size_t>(store.width);
-    for (std::int64_t row = top; row < bottom; ++row) {
-        std::uint16_t* out = store.pixels.data() + static_cast<std::size_t>(row) * pitch +
-                             static_cast<std::size_t>(left);
-        std::fill_n(out, static_cast<std::size_t>(right - left), value);
+    const std::size_t count = static_cast<std::size_t>(right - left);
+    std::uint16_t* first = store.pixels.data() + static_cast<std::size_t>(top) * pitch +
+                           static_cast<std::size_t>(left);
+    std::fill_n(first, count, value);
+    // The other rows copy the first, which runs at memory speed.
+    for (std::int64_t row = top + 1; row < bottom; ++row) {
+        std::memcpy(first + static_cast<std::size_t>(row - top) * pitch, first,
+                    count * sizeof(std::uint16_t));
     }
     return GD_OK;
 }

@@ -1,6 +1,8 @@
 // Test seam of the core services: start a fresh device and look at what the stand-in keeps.
 #pragma once
 
+#include <string>
+
 #include "platform/coredll.h"
 
 namespace platform::testing {
@@ -16,5 +18,11 @@ void ResetDevice(Taskbar taskbar = Taskbar::HHTaskbar);
 
 // The state SHFullScreen last set for a window (0 when never called).
 DWORD FullScreenState(HWND window);
+
+// Processes find each other's windows (FindWindowW, SetForegroundWindow) only within one
+// device. ResetDevice gives the process a device of its own, so tests running side by side
+// never see each other; a helper process joins the test's device by its name.
+std::string DeviceNamespace();
+void JoinDeviceNamespace(const std::string& name);
 
 }  // namespace platform::testing

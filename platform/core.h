@@ -1,0 +1,229 @@
+// Internal state of the core services stand-in, shared by its source files.
+//
+// Everything the device keeps (the handle table, window classes, windows, per-thread message
+// queues, foreground, cursor and keys) lives in one State object behind one mutex. Waiting
+// threads sleep on one condition variable; the device's main thread sleeps inside the host
+// instead (ActiveHost().WaitAndDispatch), so that desktop events reach it while it waits.
+// Window procedures and host calls always run with the lock released: a procedure may call
+// back into any function here, and the host calls back into the event sink.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/coredll.h"
+#include "platform/host/host.h"
+#include "platform/resources.h"
+
+namespace platform::detail {
+
+inline constexpr DWORD kStillActive = 259;
+
+enum class Kind { Event, Thread, Window, RemoteWindow, Icon, Instance, Resource };
+
+struct Object {
+    explicit Object(Kind k) : kind(k) {}
+    virtual ~Object() = default;
+    const Kind kind;
+};
+
+struct EventObject : Object {
+    EventObject(bool manual, bool initial) : Object(Kind::Event), manualReset(manual), signalled(initial) {}
+    bool manualReset;
+    bool signalled;
+    // PulseEvent releases the threads waiting at that moment: each wait remembers the pulse
+    // count it started with.
+    std::uint64_t pulses = 0;
+    std::uint64_t pulseClaimed = 0;  // auto-reset: the last pulse a waiter has taken
+};
+
+struct ThreadObject : Object {
+    ThreadObject() : Object(Kind::Thread) {}
+    DWORD id = 0;
+    DWORD suspendCount = 0;
+    bool ended = false;
+    DWORD exitCode = kStillActive;
+};
+
+struct WindowClass {
+    std::wstring name;
+    ATOM atom = 0;
+    WNDCLASSW wc{};
+    int windows = 0;
+};
+
+struct WindowObject : Object {
+    WindowObject() : Object(Kind::Window) {}
+    std::uintptr_t handle = 0;
+    std::shared_ptr<WindowClass> windowClass;
+    std::wstring title;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    RECT rect{};
+    std::uintptr_t parent = 0;
+    DWORD owner = 0;           // thread id
+    bool visible = false;
+    bool minimised = false;
+    bool destroying = false;
+    bool system = false;       // the device's own windows (taskbar): never published or raised
+    DWORD fullScreenState = 0;
+};
+
+// Another process's top-level window, found through the single-instance service.
+struct RemoteWindowObject : Object {
+    RemoteWindowObject() : Object(Kind::RemoteWindow) {}
+    int pid = 0;
+    std::uint64_t remoteHandle = 0;
+};
+
+struct IconObject : Object {
+    IconObject() : Object(Kind::Icon) {}
+    host::Image image;
+};
+
+struct InstanceObject : Object {
+    InstanceObject() : Object(Kind::Instance) {}
+    const ResourceTable* table = nullptr;
+};
+
+struct ResourceObject : Object {
+    ResourceObject() : Object(Kind::Resource) {}
+    const ResourceEntry* entry = nullptr;
+};
+
+// Handle values: (slot + 1) << 16 | (generation & 0x3FFF) << 2. The two low bits stay clear
+// and a freed slot comes back with another generation, so a stale value is refused.
+class HandleTable {
+public:
+    std::uintptr_t Insert(std::shared_ptr<Object> object);
+    std::shared_ptr<Object> Find(std::uintptr_t value) const;
+    bool Remove(std::uintptr_t value);
+
+private:
+    struct Slot {
+        std::shared_ptr<Object> object;
+        std::uint32_t generation = 1;
+    };
+    std::vector<Slot> m_slots;
+    std::deque<std::size_t> m_free;  // oldest first, so a slot rests before its reuse
+};
+
+struct ThreadState {
+    DWORD id = 0;
+    bool dead = false;
+    std::deque<MSG> posted;
+    bool quitPending = false;
+    int quitCode = 0;
+    // Work that other threads hand to this one (cross-thread SendMessageW, raise requests),
+    // run inside its message calls.
+    std::deque<std::function<void()>> sent;
+};
+
+struct State {
+    std::mutex lock;
+    std::condition_variable changed;
+    HandleTable handles;
+    std::vector<std::shared_ptr<WindowClass>> classes;
+    ATOM nextAtom = 0xC000;
+    std::vector<std::shared_ptr<WindowObject>> windows;  // creation order
+    std::unordered_map<DWORD, std::shared_ptr<ThreadState>> threads;
+    DWORD nextThreadId = 1;
+    DWORD mainThread = 0;
+    bool mainWaiting = false;  // the main thread is inside the host's wait
+    std::uintptr_t foreground = 0;
+    std::uintptr_t focus = 0;
+    POINT cursor{};
+    std::array<std::uint8_t, 256> keys{};  // bit 0: down, bit 1: pressed since last query
+    bool hostWindowRequested = false;
+    bool hostWindowOpen = false;
+    std::unordered_map<const ResourceTable*, std::uintptr_t> instances;
+    std::unordered_map<const ResourceEntry*, std::uintptr_t> resources;
+    std::unordered_map<const ResourceEntry*, std::uintptr_t> icons;
+};
+
+// Never destroyed: detached threads may still touch it while the process exits.
+State& S();
+
+// The calling thread's record (created on first use) and whether it is the main thread.
+ThreadState& CurrentThread(std::unique_lock<std::mutex>& held);
+bool IsMainThreadLocked(const ThreadState& thread);
+void RegisterThread(DWORD id);  // the calling thread, created by CreateThread
+void UnregisterThread();
+
+template <class T>
+std::shared_ptr<T> FindAs(std::uintptr_t value, Kind kind) {
+    auto object = S().handles.Find(value);
+    if (!object || object->kind != kind) return nullptr;
+    return std::static_pointer_cast<T>(object);
+}
+inline std::uintptr_t Value(const void* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+template <class H>
+H ToHandle(std::uintptr_t value) {
+    return reinterpret_cast<H>(value);
+}
+
+// Blocks the calling thread, lock held on entry and return, until ready() holds or the
+// deadline passes. The main thread waits in the host and so pumps desktop events meanwhile.
+using Clock = std::chrono::steady_clock;
+bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
+               const std::function<bool()>& ready);
+Clock::time_point DeadlineAfter(DWORD milliseconds);
+
+// Wakes a thread whose queue or sent list changed: the main thread through the host (after
+// the caller has released the lock, see WakeOutsideLock), the others through the condvar.
+// Returns true when the host must be woken.
+bool NoteQueued(const ThreadState& target);
+// Something any waiter may be blocked on changed (an event, a thread's end, a reply).
+bool NoteChanged();
+void WakeHost();
+
+// Posts to a window's owner under the lock; false when the window or its thread is gone.
+bool PostLocked(std::uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam, bool& wakeHost);
+// Runs the work that other threads handed to the calling thread. Lock held on entry and exit.
+void RunSentLocked(std::unique_lock<std::mutex>& held, ThreadState& thread);
+// The queue holds a message that the wake mask covers.
+bool QueueMatchesMask(const ThreadState& thread, DWORD wakeMask);
+
+// Pumps the host once without blocking (main thread only; lock not held).
+void PumpHostOnce();
+host::EventSink& Sink();
+
+// Texts to and from the host.
+std::string ToUtf8(const std::wstring& text);
+std::string ToUtf8(LPCWSTR text);
+std::wstring FromUtf8(const std::string& text);
+bool SameClassName(const std::wstring& a, const std::wstring& b);
+
+// Posts WM_SYSCOMMAND / SC_CLOSE to the device's foreground window (or, with none, to the
+// newest visible top-level window). Any thread.
+void PostCloseToForeground();
+
+// Icons: decodes an .ico file, choosing the best entry. Empty image when it cannot.
+host::Image DecodeIcon(const BYTE* data, std::size_t size);
+
+// The single-instance service (instance.cpp).
+void EnsureInstanceServer();  // lock not held
+// Another process's window matching class and title (null: any); lock not held.
+bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, int& pid,
+                      std::uint64_t& handle);
+bool RaiseRemoteWindow(int pid, std::uint64_t handle);
+void ResetInstanceNamespace();
+std::string InstanceNamespace();
+void JoinInstanceNamespace(const std::string& name);
+
+// windows.cpp: what the single-instance service asks of this process, and the test seam.
+std::uint64_t FindPublishedWindow(const std::wstring* className, const std::wstring* title);
+bool QueueRaise(std::uint64_t handle);  // any thread: the owner raises and activates it
+void ResetWindows(int taskbarChoice);
+DWORD FullScreenStateOf(HWND window);
+
+}  // namespace platform::detail

@@ -1,0 +1,107 @@
+#include "platform/host/headless/headless_host.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+// libpng reports errors by longjmp; nothing in here owns anything that needs unwinding.
+bool EncodeTo(std::FILE* file, const std::vector<png_byte>& rgb) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return false;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < kScreenHeight; ++y)
+        png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * kScreenWidth * 3);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool WriteFramePng(const Frame& frame, const std::string& path) {
+    std::vector<png_byte> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        const std::uint16_t p = frame.pixels[i];
+        const unsigned r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
+        // Widen by repeating the top bits, so white stays 255.
+        rgb[i * 3] = static_cast<png_byte>(r << 3 | r >> 2);
+        rgb[i * 3 + 1] = static_cast<png_byte>(g << 2 | g >> 4);
+        rgb[i * 3 + 2] = static_cast<png_byte>(b << 3 | b >> 2);
+    }
+    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool encoded = EncodeTo(file, rgb);
+    const bool closed = std::fclose(file) == 0;
+    if (!encoded || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+HeadlessHost::HeadlessHost(std::string snapshotPath) : m_snapshotPath(std::move(snapshotPath)) {}
+
+std::uint64_t HeadlessHost::FrameCount() const {
+    std::lock_guard guard(m_mutex);
+    return m_frameCount;
+}
+
+std::optional<Frame> HeadlessHost::LastFrame() const {
+    std::lock_guard guard(m_mutex);
+    return m_lastFrame;
+}
+
+bool HeadlessHost::OpenWindow(const WindowDescription&) { return true; }
+
+void HeadlessHost::CloseWindow() {}
+
+void HeadlessHost::Present(const Frame& frame) {
+    {
+        std::lock_guard guard(m_mutex);
+        ++m_frameCount;
+        m_lastFrame = frame;
+    }
+    if (m_snapshotPath.empty()) return;
+    // Writing takes a while; waits and wakes go on meanwhile.
+    std::lock_guard writing(m_snapshotMutex);
+    if (WriteFramePng(frame, m_snapshotPath) || m_snapshotFailed) return;
+    m_snapshotFailed = true;  // said once; the program goes on
+    std::fprintf(stderr, "wavecycle: cannot write the snapshot %s\n", m_snapshotPath.c_str());
+}
+
+void HeadlessHost::WaitAndDispatch(std::chrono::milliseconds timeout, EventSink&) {
+    std::unique_lock held(m_mutex);
+    m_woken.wait_for(held, timeout, [this] { return m_wake; });
+    m_wake = false;
+}
+
+void HeadlessHost::Wake() {
+    {
+        std::lock_guard guard(m_mutex);
+        m_wake = true;
+    }
+    m_woken.notify_all();
+}
+
+bool HeadlessHost::ShowMessageBox(const std::string&, const std::string&) { return false; }
+
+std::unique_ptr<Host> CreateHeadlessHost(std::string snapshotPath) {
+    return std::make_unique<HeadlessHost>(std::move(snapshotPath));
+}
+
+}  // namespace host

@@ -1,0 +1,56 @@
+// Headless host: no desktop window.
+//
+// What it does: keeps the latest presented frame in memory and, given a snapshot path, writes
+// each presented frame there as a 240 x 320 PNG, atomically (a temporary file in the same
+// folder, then rename), so a reader never sees half a file. Waits sleep until woken.
+// Limits: no input ever arrives; no message box can be shown (the platform writes it to
+// stderr); Raise does nothing.
+// Dependencies: libpng.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/host/host.h"
+
+namespace host {
+
+class HeadlessHost : public Host {
+public:
+    // An empty path writes no snapshots.
+    explicit HeadlessHost(std::string snapshotPath = {});
+
+    std::uint64_t FrameCount() const;
+    std::optional<Frame> LastFrame() const;
+
+    const char* Name() const override { return "headless"; }
+    bool OpenWindow(const WindowDescription& description) override;
+    void CloseWindow() override;
+    bool HasScreen() const override { return true; }
+    void Present(const Frame& frame) override;
+    void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) override;
+    void Wake() override;
+    bool ShowMessageBox(const std::string& caption, const std::string& text) override;
+    void Raise() override {}
+
+private:
+    const std::string m_snapshotPath;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_woken;
+    bool m_wake = false;
+    std::uint64_t m_frameCount = 0;
+    std::optional<Frame> m_lastFrame;
+    std::mutex m_snapshotMutex;  // one writer at a time
+    bool m_snapshotFailed = false;
+};
+
+std::unique_ptr<Host> CreateHeadlessHost(std::string snapshotPath);
+
+// Writes a frame as an 8-bit RGB PNG at path, through a temporary file and a rename.
+bool WriteFramePng(const Frame& frame, const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,49 @@
+// The process's active host.
+#include "platform/host/host.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/host/headless/headless_host.h"
+
+namespace host {
+
+namespace {
+
+// Never destroyed: threads that end while the process exits may still wake the host.
+struct Slot {
+    std::mutex lock;
+    std::unique_ptr<Host> owned;
+    std::atomic<Host*> current{nullptr};
+};
+
+Slot& TheSlot() {
+    static Slot* slot = new Slot;
+    return *slot;
+}
+
+}  // namespace
+
+Host& ActiveHost() {
+    Slot& slot = TheSlot();
+    if (Host* host = slot.current.load(std::memory_order_acquire)) return *host;
+    std::lock_guard guard(slot.lock);
+    if (!slot.owned) {
+        slot.owned = std::make_unique<HeadlessHost>();
+        slot.current.store(slot.owned.get(), std::memory_order_release);
+    }
+    return *slot.owned;
+}
+
+std::unique_ptr<Host> InstallHost(std::unique_ptr<Host> host) {
+    Slot& slot = TheSlot();
+    std::lock_guard guard(slot.lock);
+    // Installing nothing puts a plain headless host back, so ActiveHost always has one.
+    if (!host) host = std::make_unique<HeadlessHost>();
+    std::unique_ptr<Host> old = std::move(slot.owned);
+    slot.owned = std::move(host);
+    slot.current.store(slot.owned.get(), std::memory_order_release);
+    return old;
+}
+
+}  // namespace host

@@ -1,0 +1,391 @@
+// Single instance across processes.
+//
+// Every process with a top-level window listens on a Unix domain socket <pid>.sock in a
+// folder only this user can enter: $XDG_RUNTIME_DIR/wavecycle, or /tmp/wavecycle-<uid> when
+// that is unset. Another process's FindWindowW asks each socket in turn; SetForegroundWindow
+// on what it found asks the owner to raise that window. Both ends check the peer's user id.
+// A socket nobody listens on was left by a dead process: it is skipped and removed.
+//
+// Tests run side by side, so a test device (platform::testing::ResetDevice) uses a folder of
+// its own inside that one, which a child process can join by name.
+//
+// Requests are one line each: "FIND <class> <title>" and "RAISE <handle>", where a text is
+// "=" and its UTF-8 in hex, or "-" for none. Answers: "FOUND <handle>", "OK" or "NONE".
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+#include "platform/core.h"
+
+namespace platform::detail {
+
+namespace {
+
+constexpr std::size_t kMaxLine = 4096;
+constexpr int kIoTimeoutMs = 2000;
+
+struct Service {
+    std::mutex lock;
+    std::string space;       // empty: the user's own programs; else a test device's name
+    std::string socketPath;  // ours, while listening
+    std::string folder;      // where ours lives
+    int listenFd = -1;
+    int stopPipe[2] = {-1, -1};
+    std::thread thread;
+    bool exitHookInstalled = false;
+    bool warned = false;
+};
+
+Service& Svc() {
+    static Service* service = new Service;  // the listener may outlive static destruction
+    return *service;
+}
+
+// A folder of our own: created 0700 if missing, and refused unless it is a real directory
+// of this user that nobody else may enter.
+bool PrivateFolder(const std::string& path) {
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+std::string FolderFor(const std::string& space) {
+    std::string base;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') {
+        base = std::string(runtime) + "/wavecycle";
+    } else {
+        base = "/tmp/wavecycle-" + std::to_string(geteuid());
+    }
+    if (!PrivateFolder(base)) return {};
+    if (space.empty()) return base;
+    const std::string folder = base + "/device-" + space;
+    return PrivateFolder(folder) ? folder : std::string();
+}
+
+std::string Hex(const std::string& text) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : text) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+bool Unhex(const std::string& hex, std::string& out) {
+    if (hex.size() % 2 != 0) return false;
+    out.clear();
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        int value = 0;
+        for (std::size_t k = 0; k < 2; ++k) {
+            const char c = hex[i + k];
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0) return false;
+            value = value * 16 + digit;
+        }
+        out += static_cast<char>(value);
+    }
+    return true;
+}
+
+std::string EncodeText(const std::wstring* text) { return text ? "=" + Hex(ToUtf8(*text)) : std::string("-"); }
+
+bool DecodeText(const std::string& field, bool& present, std::wstring& text) {
+    if (field == "-") {
+        present = false;
+        return true;
+    }
+    std::string utf8;
+    if (field.empty() || field[0] != '=' || !Unhex(field.substr(1), utf8)) return false;
+    present = true;
+    text = FromUtf8(utf8);
+    return true;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        const std::size_t end = line.find(' ', start);
+        fields.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return fields;
+}
+
+void SetTimeouts(int fd) {
+    timeval timeout{kIoTimeoutMs / 1000, (kIoTimeoutMs % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+bool PeerIsUs(int fd, pid_t* pid) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+    if (pid != nullptr) *pid = credentials.pid;
+    return credentials.uid == geteuid();
+}
+
+bool ReadLine(int fd, std::string& line) {
+    line.clear();
+    char c;
+    while (line.size() < kMaxLine) {
+        const ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        if (c == '\n') return true;
+        line += c;
+    }
+    return false;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string Answer(const std::string& request) {
+    const auto fields = Split(request);
+    if (fields.size() == 3 && fields[0] == "FIND") {
+        bool hasClass, hasTitle;
+        std::wstring className, title;
+        if (!DecodeText(fields[1], hasClass, className) || !DecodeText(fields[2], hasTitle, title)) return "NONE\n";
+        const std::uint64_t handle = FindPublishedWindow(hasClass ? &className : nullptr, hasTitle ? &title : nullptr);
+        return handle ? "FOUND " + std::to_string(handle) + "\n" : std::string("NONE\n");
+    }
+    if (fields.size() == 2 && fields[0] == "RAISE") {
+        char* end = nullptr;
+        const unsigned long long handle = std::strtoull(fields[1].c_str(), &end, 10);
+        if (end == nullptr || *end != '\0') return "NONE\n";
+        return QueueRaise(handle) ? "OK\n" : "NONE\n";
+    }
+    return "NONE\n";
+}
+
+void Serve(int listenFd, int stopFd) {
+    for (;;) {
+        pollfd fds[2] = {{listenFd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents != 0) return;
+        if ((fds[0].revents & POLLIN) == 0) continue;
+        const int client = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (client < 0) continue;
+        SetTimeouts(client);
+        std::string request;
+        if (PeerIsUs(client, nullptr) && ReadLine(client, request)) WriteAll(client, Answer(request));
+        close(client);
+    }
+}
+
+void StopLocked(Service& service) {
+    if (service.listenFd < 0) return;
+    const char stop = 1;
+    if (write(service.stopPipe[1], &stop, 1) < 0) {
+        // The listener then only ends with the process; the socket goes now all the same.
+    }
+    if (service.thread.joinable()) service.thread.join();
+    close(service.listenFd);
+    close(service.stopPipe[0]);
+    close(service.stopPipe[1]);
+    service.listenFd = -1;
+    unlink(service.socketPath.c_str());
+    if (!service.space.empty()) rmdir(service.folder.c_str());  // only once empty
+    service.socketPath.clear();
+}
+
+void RemoveAtExit() {
+    Service& service = Svc();
+    std::lock_guard guard(service.lock);
+    if (service.listenFd < 0) return;
+    unlink(service.socketPath.c_str());
+    if (!service.space.empty()) rmdir(service.folder.c_str());
+}
+
+bool MakeAddress(const std::string& path, sockaddr_un& address) {
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+bool StartLocked(Service& service) {
+    const std::string folder = FolderFor(service.space);
+    if (folder.empty()) {
+        if (!service.warned) {
+            std::fprintf(stderr, "wavecycle: no private folder for the single-instance check; going on without it\n");
+            service.warned = true;
+        }
+        return false;
+    }
+    const std::string path = folder + "/" + std::to_string(getpid()) + ".sock";
+    sockaddr_un address;
+    if (!MakeAddress(path, address)) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    unlink(path.c_str());  // left by a dead process that had our pid
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || chmod(path.c_str(), 0600) != 0 ||
+        listen(fd, 16) != 0 || pipe2(service.stopPipe, O_CLOEXEC) != 0) {
+        close(fd);
+        unlink(path.c_str());
+        return false;
+    }
+    try {
+        service.thread = std::thread(Serve, fd, service.stopPipe[0]);
+    } catch (const std::system_error&) {
+        close(fd);
+        close(service.stopPipe[0]);
+        close(service.stopPipe[1]);
+        unlink(path.c_str());
+        return false;
+    }
+    service.listenFd = fd;
+    service.socketPath = path;
+    service.folder = folder;
+    if (!service.exitHookInstalled) {
+        service.exitHookInstalled = true;
+        std::atexit(RemoveAtExit);
+    }
+    return true;
+}
+
+enum class Outcome { Answered, Stale, Failed };
+
+Outcome Ask(const std::string& path, pid_t expected, const std::string& request, std::string& reply) {
+    sockaddr_un address;
+    if (!MakeAddress(path, address)) return Outcome::Failed;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Outcome::Failed;
+    SetTimeouts(fd);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        close(fd);
+        // Nobody listens: the process that made it is gone (or it is not a socket at all).
+        return error == ECONNREFUSED || error == ENOTSOCK ? Outcome::Stale : Outcome::Failed;
+    }
+    pid_t peer = 0;
+    Outcome outcome = Outcome::Failed;
+    if (PeerIsUs(fd, &peer) && peer == expected && WriteAll(fd, request) && ReadLine(fd, reply))
+        outcome = Outcome::Answered;
+    close(fd);
+    return outcome;
+}
+
+bool ParsePid(const char* name, pid_t& pid) {
+    const std::string text(name);
+    const std::string suffix = ".sock";
+    if (text.size() <= suffix.size() || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const std::string digits = text.substr(0, text.size() - suffix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    pid = static_cast<pid_t>(std::stol(digits));
+    return pid > 0;
+}
+
+std::string CurrentFolder() {
+    Service& service = Svc();
+    std::lock_guard guard(service.lock);
+    return FolderFor(service.space);
+}
+
+}  // namespace
+
+void EnsureInstanceServer() {
+    Service& service = Svc();
+    std::lock_guard guard(service.lock);
+    if (service.listenFd >= 0) return;
+    StartLocked(service);
+}
+
+bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, int& pid, std::uint64_t& handle) {
+    const std::string folder = CurrentFolder();
+    if (folder.empty()) return false;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return false;
+    std::vector<std::pair<pid_t, std::string>> candidates;
+    while (dirent* entry = readdir(dir)) {
+        pid_t owner = 0;
+        if (ParsePid(entry->d_name, owner) && owner != getpid()) candidates.emplace_back(owner, folder + "/" + entry->d_name);
+    }
+    closedir(dir);
+    const std::string request = "FIND " + EncodeText(className) + " " + EncodeText(title) + "\n";
+    for (const auto& [owner, path] : candidates) {
+        std::string reply;
+        const Outcome outcome = Ask(path, owner, request, reply);
+        if (outcome == Outcome::Stale) {
+            unlink(path.c_str());
+            continue;
+        }
+        if (outcome != Outcome::Answered || reply.rfind("FOUND ", 0) != 0) continue;
+        char* end = nullptr;
+        const unsigned long long value = std::strtoull(reply.c_str() + 6, &end, 10);
+        if (end == nullptr || *end != '\0' || value == 0 || (value & 3) != 0) continue;
+        pid = owner;
+        handle = value;
+        return true;
+    }
+    return false;
+}
+
+bool RaiseRemoteWindow(int pid, std::uint64_t handle) {
+    const std::string folder = CurrentFolder();
+    std::string reply;
+    if (folder.empty() ||
+        Ask(folder + "/" + std::to_string(pid) + ".sock", pid, "RAISE " + std::to_string(handle) + "\n", reply) !=
+            Outcome::Answered ||
+        reply != "OK") {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    return true;
+}
+
+std::string InstanceNamespace() {
+    Service& service = Svc();
+    std::lock_guard guard(service.lock);
+    return service.space;
+}
+
+void JoinInstanceNamespace(const std::string& name) {
+    if (name.empty() || name.size() > 64 ||
+        name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") != std::string::npos)
+        return;
+    Service& service = Svc();
+    std::lock_guard guard(service.lock);
+    if (service.space == name) return;
+    const bool wasListening = service.listenFd >= 0;
+    StopLocked(service);
+    service.space = name;
+    if (wasListening) StartLocked(service);
+}
+
+void ResetInstanceNamespace() {
+    if (InstanceNamespace().empty()) JoinInstanceNamespace("p" + std::to_string(getpid()));
+}
+
+}  // namespace platform::detail

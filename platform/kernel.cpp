@@ -1,0 +1,410 @@
+// Kernel objects: the handle table, events, threads, waits, last error, time.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <system_error>
+#include <thread>
+
+#include "platform/core.h"
+
+namespace platform::detail {
+
+namespace {
+
+constexpr std::uintptr_t kGenerationMask = 0x3FFF;
+
+thread_local DWORD t_lastError = 0;
+
+// The calling thread's record. Its destructor runs when the thread ends, so a thread that
+// never came through CreateThread (the process's first thread, std::thread in tests) still
+// leaves the table clean.
+struct ThreadSlot {
+    std::shared_ptr<ThreadState> state;
+    ~ThreadSlot() {
+        if (state) UnregisterThread();
+    }
+};
+thread_local ThreadSlot t_slot;
+
+void UnregisterLocked(State& s) {
+    auto state = std::move(t_slot.state);
+    if (!state) return;
+    state->dead = true;
+    state->posted.clear();
+    state->sent.clear();
+    s.threads.erase(state->id);
+    s.changed.notify_all();
+}
+
+std::shared_ptr<ThreadState> NewThreadState(State& s, DWORD id) {
+    auto state = std::make_shared<ThreadState>();
+    state->id = id;
+    s.threads[id] = state;
+    // The process's first thread is the device's main thread until a test says otherwise.
+    if (s.mainThread == 0 && static_cast<pid_t>(syscall(SYS_gettid)) == getpid()) s.mainThread = id;
+    return state;
+}
+
+bool IsOnMainThreadLocked() {
+    return t_slot.state && t_slot.state->id == S().mainThread;
+}
+
+}  // namespace
+
+State& S() {
+    static State* state = new State;
+    return *state;
+}
+
+std::uintptr_t HandleTable::Insert(std::shared_ptr<Object> object) {
+    std::size_t index;
+    if (!m_free.empty()) {
+        index = m_free.front();
+        m_free.pop_front();
+    } else {
+        index = m_slots.size();
+        m_slots.emplace_back();
+    }
+    m_slots[index].object = std::move(object);
+    return (static_cast<std::uintptr_t>(index) + 1) << 16 | (m_slots[index].generation & kGenerationMask) << 2;
+}
+
+std::shared_ptr<Object> HandleTable::Find(std::uintptr_t value) const {
+    if (value == 0 || (value & 3) != 0 || (value & 0xFFFF) >> 2 > kGenerationMask) return nullptr;
+    const std::uintptr_t slot = value >> 16;
+    if (slot == 0 || slot > m_slots.size()) return nullptr;
+    const Slot& s = m_slots[slot - 1];
+    if (!s.object || (s.generation & kGenerationMask) != ((value >> 2) & kGenerationMask)) return nullptr;
+    return s.object;
+}
+
+bool HandleTable::Remove(std::uintptr_t value) {
+    if (!Find(value)) return false;
+    const std::size_t index = (value >> 16) - 1;
+    m_slots[index].object.reset();
+    m_slots[index].generation = (m_slots[index].generation + 1) & kGenerationMask;
+    if (m_slots[index].generation == 0) m_slots[index].generation = 1;
+    m_free.push_back(index);
+    return true;
+}
+
+ThreadState& CurrentThread(std::unique_lock<std::mutex>& held) {
+    (void)held;
+    if (!t_slot.state) {
+        State& s = S();
+        t_slot.state = NewThreadState(s, s.nextThreadId++);
+    }
+    return *t_slot.state;
+}
+
+bool IsMainThreadLocked(const ThreadState& thread) { return thread.id == S().mainThread; }
+
+void RegisterThread(DWORD id) {
+    std::lock_guard guard(S().lock);
+    t_slot.state = NewThreadState(S(), id);
+}
+
+void UnregisterThread() {
+    std::lock_guard guard(S().lock);
+    UnregisterLocked(S());
+}
+
+Clock::time_point DeadlineAfter(DWORD milliseconds) {
+    if (milliseconds == INFINITE) return Clock::time_point::max();
+    return Clock::now() + std::chrono::milliseconds(milliseconds);
+}
+
+bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
+               const std::function<bool()>& ready) {
+    State& s = S();
+    ThreadState& me = CurrentThread(held);
+    bool pumped = false;
+    while (!ready()) {
+        const auto now = Clock::now();
+        const bool main = IsMainThreadLocked(me);
+        if (now >= deadline) {
+            // A zero wait on the main thread still looks at the desktop once.
+            if (!main || pumped) return false;
+        }
+        if (main) {
+            std::chrono::milliseconds slice(0);
+            if (now < deadline) {
+                constexpr auto kLongest = std::chrono::hours(1);
+                slice = deadline == Clock::time_point::max()
+                            ? std::chrono::milliseconds(kLongest)
+                            : std::min<std::chrono::milliseconds>(
+                                  std::chrono::ceil<std::chrono::milliseconds>(deadline - now), kLongest);
+            }
+            s.mainWaiting = true;
+            held.unlock();
+            host::ActiveHost().WaitAndDispatch(slice, Sink());
+            held.lock();
+            s.mainWaiting = false;
+            pumped = true;
+        } else if (deadline == Clock::time_point::max()) {
+            s.changed.wait(held);
+        } else {
+            s.changed.wait_until(held, deadline);
+        }
+    }
+    return true;
+}
+
+bool NoteQueued(const ThreadState& target) {
+    State& s = S();
+    s.changed.notify_all();
+    return target.id == s.mainThread && s.mainWaiting && !IsOnMainThreadLocked();
+}
+
+void WakeHost() { host::ActiveHost().Wake(); }
+
+bool NoteChanged() {
+    State& s = S();
+    s.changed.notify_all();
+    return s.mainWaiting && !IsOnMainThreadLocked();
+}
+
+namespace {
+
+bool TrySatisfy(Object& object, std::uint64_t pulseAtStart) {
+    if (object.kind == Kind::Thread) return static_cast<ThreadObject&>(object).ended;
+    auto& event = static_cast<EventObject&>(object);
+    if (event.signalled) {
+        if (!event.manualReset) event.signalled = false;
+        return true;
+    }
+    if (event.pulses != pulseAtStart) {
+        if (event.manualReset) return true;
+        if (event.pulseClaimed != event.pulses) {
+            event.pulseClaimed = event.pulses;
+            return true;
+        }
+    }
+    return false;
+}
+
+DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool messages, DWORD wakeMask) {
+    if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && handles == nullptr) || (!messages && count == 0)) {
+        t_lastError = ERROR_INVALID_PARAMETER;
+        return WAIT_FAILED;
+    }
+    std::unique_lock held(S().lock);
+    ThreadState& me = CurrentThread(held);
+    std::vector<std::shared_ptr<Object>> objects;
+    std::vector<std::uint64_t> pulseAtStart;
+    for (DWORD i = 0; i < count; ++i) {
+        auto object = S().handles.Find(Value(handles[i]));
+        if (!object || (object->kind != Kind::Event && object->kind != Kind::Thread)) {
+            t_lastError = ERROR_INVALID_HANDLE;
+            return WAIT_FAILED;
+        }
+        pulseAtStart.push_back(object->kind == Kind::Event ? static_cast<EventObject&>(*object).pulses : 0);
+        objects.push_back(std::move(object));
+    }
+    DWORD result = WAIT_TIMEOUT;
+    auto ready = [&] {
+        for (DWORD i = 0; i < count; ++i) {
+            if (TrySatisfy(*objects[i], pulseAtStart[i])) {
+                result = WAIT_OBJECT_0 + i;
+                return true;
+            }
+        }
+        if (messages && QueueMatchesMask(me, wakeMask)) {
+            result = WAIT_OBJECT_0 + count;
+            return true;
+        }
+        return false;
+    };
+    WaitUntil(held, DeadlineAfter(milliseconds), ready);
+    return result;
+}
+
+struct ThreadStart {
+    std::shared_ptr<ThreadObject> object;
+    LPTHREAD_START_ROUTINE start;
+    LPVOID parameter;
+};
+
+void ThreadMain(ThreadStart start) {
+    RegisterThread(start.object->id);
+    {
+        std::unique_lock held(S().lock);
+        S().changed.wait(held, [&] { return start.object->suspendCount == 0; });
+    }
+    const DWORD code = start.start(start.parameter);
+    bool wake;
+    {
+        std::lock_guard guard(S().lock);
+        UnregisterLocked(S());
+        start.object->exitCode = code;
+        start.object->ended = true;
+        wake = NoteChanged();
+    }
+    if (wake) WakeHost();
+}
+
+}  // namespace
+
+}  // namespace platform::detail
+
+using namespace platform::detail;
+
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD error) { t_lastError = error; }
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+    // Named events would be shared between processes on the device; nothing here needs them.
+    if (name != nullptr) {
+        t_lastError = ERROR_NOT_SUPPORTED;
+        return nullptr;
+    }
+    std::lock_guard guard(S().lock);
+    t_lastError = ERROR_SUCCESS;
+    return ToHandle<HANDLE>(S().handles.Insert(std::make_shared<EventObject>(manualReset != FALSE, initialState != FALSE)));
+}
+
+BOOL EventModify(HANDLE event, DWORD function) {
+    bool wake = false;
+    {
+        std::lock_guard guard(S().lock);
+        auto object = FindAs<EventObject>(Value(event), Kind::Event);
+        if (!object) {
+            t_lastError = ERROR_INVALID_HANDLE;
+            return FALSE;
+        }
+        switch (function) {
+        case EVENT_SET:
+            object->signalled = true;
+            wake = NoteChanged();
+            break;
+        case EVENT_RESET:
+            object->signalled = false;
+            break;
+        case EVENT_PULSE:
+            object->signalled = false;
+            ++object->pulses;
+            wake = NoteChanged();
+            break;
+        default:
+            t_lastError = ERROR_INVALID_PARAMETER;
+            return FALSE;
+        }
+    }
+    if (wake) WakeHost();
+    return TRUE;
+}
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, std::size_t, LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                    DWORD creationFlags, LPDWORD threadId) {
+    if (start == nullptr) {
+        t_lastError = ERROR_INVALID_PARAMETER;
+        return nullptr;
+    }
+    auto object = std::make_shared<ThreadObject>();
+    std::uintptr_t handle;
+    {
+        std::lock_guard guard(S().lock);
+        object->id = S().nextThreadId++;
+        object->suspendCount = (creationFlags & CREATE_SUSPENDED) != 0 ? 1 : 0;
+        handle = S().handles.Insert(object);
+    }
+    try {
+        std::thread(ThreadMain, ThreadStart{object, start, parameter}).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard guard(S().lock);
+        S().handles.Remove(handle);
+        t_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    if (threadId != nullptr) *threadId = object->id;
+    t_lastError = ERROR_SUCCESS;
+    return ToHandle<HANDLE>(handle);
+}
+
+DWORD ResumeThread(HANDLE thread) {
+    std::lock_guard guard(S().lock);
+    auto object = FindAs<ThreadObject>(Value(thread), Kind::Thread);
+    if (!object) {
+        t_lastError = ERROR_INVALID_HANDLE;
+        return 0xFFFFFFFFu;
+    }
+    const DWORD previous = object->suspendCount;
+    if (previous > 0 && --object->suspendCount == 0) S().changed.notify_all();
+    return previous;
+}
+
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
+    std::lock_guard guard(S().lock);
+    auto object = FindAs<ThreadObject>(Value(thread), Kind::Thread);
+    if (!object || exitCode == nullptr) {
+        t_lastError = object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE;
+        return FALSE;
+    }
+    *exitCode = object->exitCode;
+    return TRUE;
+}
+
+DWORD GetCurrentThreadId() {
+    std::unique_lock held(S().lock);
+    return CurrentThread(held).id;
+}
+
+DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+    return WaitCore(1, &object, milliseconds, false, 0);
+}
+
+DWORD MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE* handles, DWORD milliseconds, DWORD wakeMask,
+                                  DWORD flags) {
+    (void)flags;  // messages already in the queue always count, as with MWMO_INPUTAVAILABLE
+    if (count >= MAXIMUM_WAIT_OBJECTS) {
+        t_lastError = ERROR_INVALID_PARAMETER;
+        return WAIT_FAILED;
+    }
+    return WaitCore(count, handles, milliseconds, true, wakeMask);
+}
+
+BOOL CloseHandle(HANDLE object) {
+    std::lock_guard guard(S().lock);
+    auto found = S().handles.Find(Value(object));
+    // Windows, icons and instances are not kernel objects; CloseHandle refuses them.
+    if (!found || (found->kind != Kind::Event && found->kind != Kind::Thread)) {
+        t_lastError = ERROR_INVALID_HANDLE;
+        return FALSE;
+    }
+    S().handles.Remove(Value(object));
+    return TRUE;
+}
+
+void Sleep(DWORD milliseconds) {
+    if (milliseconds == 0) {
+        std::this_thread::yield();
+    } else if (milliseconds == INFINITE) {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+}
+
+DWORD GetTickCount() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+    return static_cast<DWORD>(static_cast<std::uint64_t>(ms) & 0xFFFFFFFFu);
+}
+
+void GetLocalTime(SYSTEMTIME* time) {
+    if (time == nullptr) return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local{};
+    const time_t seconds = now.tv_sec;
+    localtime_r(&seconds, &local);  // reentrant: safe from any thread
+    time->wYear = static_cast<WORD>(local.tm_year + 1900);
+    time->wMonth = static_cast<WORD>(local.tm_mon + 1);
+    time->wDayOfWeek = static_cast<WORD>(local.tm_wday);
+    time->wDay = static_cast<WORD>(local.tm_mday);
+    time->wHour = static_cast<WORD>(local.tm_hour);
+    time->wMinute = static_cast<WORD>(local.tm_min);
+    time->wSecond = static_cast<WORD>(std::min(local.tm_sec, 59));
+    time->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}

@@ -1,0 +1,20 @@
+// Test seam of the core services.
+#include "platform/testing.h"
+
+#include "platform/core.h"
+
+namespace platform::testing {
+
+void ResetDevice(Taskbar taskbar) {
+    detail::ResetWindows(static_cast<int>(taskbar));
+    // A test device sees only the processes that join it, not tests running beside it.
+    detail::ResetInstanceNamespace();
+}
+
+DWORD FullScreenState(HWND window) { return detail::FullScreenStateOf(window); }
+
+std::string DeviceNamespace() { return detail::InstanceNamespace(); }
+
+void JoinDeviceNamespace(const std::string& name) { detail::JoinInstanceNamespace(name); }
+
+}  // namespace platform::testing

@@ -2,6 +2,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
+MAKEFLAGS += --no-print-directory
 
 .PHONY: run build test asan tsan bench fuzz format clean setup
 
@@ -40,7 +41,7 @@ fuzz: setup
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVECYCLE_SANITIZE=address \
 	  -DWAVECYCLE_FUZZ=ON -DWAVECYCLE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-fuzz -j $(JOBS) --target wavecycle_fuzzers
-	@for f in $$(find build-fuzz/fuzzers -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort); do \
+	@[ -d build-fuzz/fuzzers ] || exit 0; for f in $$(find build-fuzz/fuzzers -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort); do \
 	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
 	  seeds=; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \

@@ -269,12 +269,18 @@ inline constexpr REGSAM KEY_WRITE = 0x20006;
 inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 
 // Helpers that are macros on the device.
-constexpr WORD LOWORD(ULONG_PTR v) { return static_cast<WORD>(v & 0xFFFFu); }
-constexpr WORD HIWORD(ULONG_PTR v) { return static_cast<WORD>((v >> 16) & 0xFFFFu); }
+constexpr WORD LOWORD(ULONG_PTR v) {
+    return static_cast<WORD>(v & 0xFFFFu);
+}
+constexpr WORD HIWORD(ULONG_PTR v) {
+    return static_cast<WORD>((v >> 16) & 0xFFFFu);
+}
 inline LPCWSTR MAKEINTRESOURCEW(WORD id) {
     return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id));
 }
-constexpr bool IS_INTRESOURCE(ULONG_PTR v) { return (v >> 16) == 0; }
+constexpr bool IS_INTRESOURCE(ULONG_PTR v) {
+    return (v >> 16) == 0;
+}
 
 // Calls ---------------------------------------------------------------------------------------
 
@@ -282,9 +288,15 @@ constexpr bool IS_INTRESOURCE(ULONG_PTR v) { return (v >> 16) == 0; }
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, BOOL initialState,
                     LPCWSTR name);
 BOOL EventModify(HANDLE event, DWORD function);
-inline BOOL SetEvent(HANDLE event) { return EventModify(event, EVENT_SET); }
-inline BOOL ResetEvent(HANDLE event) { return EventModify(event, EVENT_RESET); }
-inline BOOL PulseEvent(HANDLE event) { return EventModify(event, EVENT_PULSE); }
+inline BOOL SetEvent(HANDLE event) {
+    return EventModify(event, EVENT_SET);
+}
+inline BOOL ResetEvent(HANDLE event) {
+    return EventModify(event, EVENT_RESET);
+}
+inline BOOL PulseEvent(HANDLE event) {
+    return EventModify(event, EVENT_PULSE);
+}
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, std::size_t stackSize,
                     LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD creationFlags,
                     LPDWORD threadId);

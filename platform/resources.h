@@ -9,8 +9,8 @@
 #include "platform/coredll.h"
 
 struct ResourceEntry {
-    WORD id;              // integer resource id
-    const WCHAR* type;    // L"GIF", L"ICON", ...: compared without regard to case
+    WORD id;            // integer resource id
+    const WCHAR* type;  // L"GIF", L"ICON", ...: compared without regard to case
     const BYTE* data;
     std::size_t size;
 };

@@ -23,7 +23,9 @@ inline constexpr int kScreenHeight = 320;
 struct Frame {
     std::array<std::uint16_t, kScreenWidth * kScreenHeight> pixels{};
 
-    std::uint16_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * kScreenWidth + x]; }
+    std::uint16_t At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
+    }
 };
 
 // Straight RGBA pixels (0xAARRGGBB), row after row.
@@ -49,7 +51,7 @@ struct KeyEvent {
 
 // What the host hands to the device. Called on the main thread, from inside WaitAndDispatch.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
     virtual void OnPen(const PenEvent& event) = 0;
     virtual void OnKey(const KeyEvent& event) = 0;
@@ -60,16 +62,16 @@ public:
 // Device state that the platform reports as it changes. The scripted host records it for
 // tests; a desktop host may mirror some of it (a minimised device window minimises the window).
 enum class DeviceChange {
-    WindowShown,      // text: title
+    WindowShown,  // text: title
     WindowHidden,
     WindowMinimised,
     WindowRestored,
-    WindowMoved,      // a..d: x, y, width, height
+    WindowMoved,  // a..d: x, y, width, height
     WindowDestroyed,
-    Foreground,       // text: title of the new foreground window (empty: none)
-    FullScreen,       // a: the SHFullScreen state flags
-    TaskbarShown,     // text: the taskbar's class name
-    TaskbarHidden,    // text: the taskbar's class name
+    Foreground,     // text: title of the new foreground window (empty: none)
+    FullScreen,     // a: the SHFullScreen state flags
+    TaskbarShown,   // text: the taskbar's class name
+    TaskbarHidden,  // text: the taskbar's class name
 };
 
 struct DeviceEvent {
@@ -85,7 +87,7 @@ struct WindowDescription {
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     virtual const char* Name() const = 0;

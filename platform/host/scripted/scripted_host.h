@@ -22,7 +22,7 @@
 namespace host {
 
 class ScriptedHost : public Host {
-public:
+  public:
     struct MessageBoxRecord {
         std::string caption;
         std::string text;
@@ -65,7 +65,7 @@ public:
     void Raise() override;
     void Report(const DeviceEvent& event) override;
 
-private:
+  private:
     struct Close {};
     using Event = std::variant<PenEvent, KeyEvent, Close>;
 

@@ -1,0 +1,199 @@
+// The display: the back buffer and its way to the host's screen.
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "gfx/gd.h"
+#include "gfx/internal.h"
+#include "platform/host/host.h"
+
+namespace {
+
+// The device has one screen: at most one display of the process holds it.
+std::atomic<const void*> g_screenOwner{nullptr};
+
+}  // namespace
+
+struct CGapiDisplay::Impl {
+    std::mutex mutex;
+    // Read without the lock by DeviceToLogical.
+    std::atomic<DWORD> mode{GDDISPLAYMODE_PORTRAIT};
+    bool open = false;
+    bool suspended = false;
+    bool lost = false;
+    std::shared_ptr<gfx::PixelStore> backBuffer;
+    std::unique_ptr<host::Frame> frame;
+
+    // A fresh black back buffer; surfaces that named the old one keep it to themselves.
+    HRESULT ReplaceBackBuffer() {
+        auto fresh = gfx::MakeStore(host::kScreenWidth, host::kScreenHeight);
+        if (!fresh) {
+            return GDERR_OUTOFMEMORY;
+        }
+        backBuffer = std::move(fresh);
+        lost = true;
+        return GD_OK;
+    }
+
+    void Close() {
+        open = false;
+        suspended = false;
+        lost = false;
+        backBuffer.reset();
+        frame.reset();
+        const void* self = this;
+        g_screenOwner.compare_exchange_strong(self, nullptr);
+    }
+};
+
+CGapiDisplay::CGapiDisplay() : m_impl(std::make_unique<Impl>()) {}
+
+CGapiDisplay::~CGapiDisplay() {
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->open) {
+        m_impl->Close();
+    }
+}
+
+HRESULT CGapiDisplay::SetDisplayMode(DWORD mode) {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::SetDisplayMode, &forced)) {
+        return forced;
+    }
+    if (mode != GDDISPLAYMODE_PORTRAIT) {
+        return GDERR_INVALIDMODE;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->mode.store(mode);
+    return m_impl->open ? m_impl->ReplaceBackBuffer() : GD_OK;
+}
+
+HRESULT CGapiDisplay::OpenDisplay(HWND window, DWORD flags) {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::OpenDisplay, &forced)) {
+        return forced;
+    }
+    if ((flags & ~GDOPEN_FULLSCREEN) != 0 || window == nullptr || !IsWindow(window)) {
+        return GDERR_INVALIDPARAMS;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    if (m_impl->open) {
+        return GDERR_DISPLAYOPEN;
+    }
+    if (!host::ActiveHost().HasScreen()) {
+        return GDERR_NOSCREEN;
+    }
+    auto backBuffer = gfx::MakeStore(host::kScreenWidth, host::kScreenHeight);
+    std::unique_ptr<host::Frame> frame(new (std::nothrow) host::Frame());
+    if (!backBuffer || !frame) {
+        return GDERR_OUTOFMEMORY;
+    }
+    const void* none = nullptr;
+    if (!g_screenOwner.compare_exchange_strong(none, m_impl.get())) {
+        return GDERR_DISPLAYOPEN;
+    }
+    m_impl->backBuffer = std::move(backBuffer);
+    m_impl->frame = std::move(frame);
+    m_impl->open = true;
+    m_impl->suspended = false;
+    m_impl->lost = false;
+    return GD_OK;
+}
+
+HRESULT CGapiDisplay::GetBackBuffer(CGapiSurface* surface) {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::GetBackBuffer, &forced)) {
+        return forced;
+    }
+    if (surface == nullptr) {
+        return GDERR_INVALIDPARAMS;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->open) {
+        return GDERR_DISPLAYNOTOPEN;
+    }
+    CGapiSurface::Impl& target = *surface->m_impl;
+    if (target.locked) {
+        return GDERR_LOCKEDSURFACE;
+    }
+    target.Clear();
+    target.store = m_impl->backBuffer;
+    m_impl->lost = false;
+    return GD_OK;
+}
+
+HRESULT CGapiDisplay::Flip() {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::Flip, &forced)) {
+        return forced;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->open) {
+        return GDERR_DISPLAYNOTOPEN;
+    }
+    if (m_impl->suspended) {
+        return GDERR_DISPLAYSUSPENDED;
+    }
+    if (m_impl->lost) {
+        m_impl->lost = false;
+        return GDERR_BACKBUFFERLOST;
+    }
+    const std::vector<std::uint16_t>& pixels = m_impl->backBuffer->pixels;
+    std::copy(pixels.begin(), pixels.end(), m_impl->frame->pixels.begin());
+    host::ActiveHost().Present(*m_impl->frame);
+    return GD_OK;
+}
+
+HRESULT CGapiDisplay::SuspendDisplay() {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::SuspendDisplay, &forced)) {
+        return forced;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->open) {
+        return GDERR_DISPLAYNOTOPEN;
+    }
+    m_impl->suspended = true;
+    return GD_OK;
+}
+
+HRESULT CGapiDisplay::ResumeDisplay() {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::ResumeDisplay, &forced)) {
+        return forced;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->open) {
+        return GDERR_DISPLAYNOTOPEN;
+    }
+    if (!m_impl->suspended) {
+        return GD_OK;  // nothing was released
+    }
+    m_impl->suspended = false;
+    return m_impl->ReplaceBackBuffer();
+}
+
+HRESULT CGapiDisplay::CloseDisplay() {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::CloseDisplay, &forced)) {
+        return forced;
+    }
+    std::lock_guard lock(m_impl->mutex);
+    if (!m_impl->open) {
+        return GDERR_DISPLAYNOTOPEN;
+    }
+    m_impl->Close();
+    return GD_OK;
+}
+
+HRESULT CGapiDisplay::DeviceToLogical(POINT* point) {
+    if (point == nullptr) {
+        return GDERR_INVALIDPARAMS;
+    }
+    switch (m_impl->mode.load()) {
+        case GDDISPLAYMODE_PORTRAIT:
+            return GD_OK;  // the display is the device screen, unrotated and unscaled
+        default:
+            return GDERR_INVALIDMODE;
+    }
+}

@@ -1,0 +1,111 @@
+// Bitmap fonts: reading a strip's mark row, and drawing text with it.
+#include <algorithm>
+#include <cwchar>
+
+#include "gfx/gd.h"
+#include "gfx/internal.h"
+
+namespace {
+
+constexpr std::uint16_t kMarkWhite = 0xFFFF;
+constexpr std::uint16_t kDefaultFontKey = gfx::Rgb565(0xFF00FF);
+
+const gfx::GlyphCell& GlyphFor(const std::vector<gfx::GlyphCell>& glyphs, wchar_t character) {
+    std::size_t index = 0;  // the space glyph for everything outside the strip
+    if (character >= gfx::kFirstGlyph && character < gfx::kFirstGlyph + gfx::kGlyphCount) {
+        index = static_cast<std::size_t>(character - gfx::kFirstGlyph);
+    }
+    return glyphs[index];
+}
+
+}  // namespace
+
+CGapiBitmapFont::CGapiBitmapFont() = default;
+CGapiBitmapFont::~CGapiBitmapFont() = default;
+
+HRESULT CGapiBitmapFont::CreateFont(DWORD flags, const GDFONTFX* fx) {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::CreateFont, &forced)) {
+        return forced;
+    }
+    if (flags != 0 || fx != nullptr) {
+        return GDERR_INVALIDPARAMS;
+    }
+    m_impl->glyphs.clear();
+    if (m_impl->Empty()) {
+        return GDERR_EMPTYSURFACE;
+    }
+    const gfx::PixelStore& strip = *m_impl->store;
+    if (strip.height < 2) {
+        return GDERR_BADFONTSTRIP;
+    }
+    std::vector<gfx::GlyphCell> cells;
+    cells.reserve(gfx::kGlyphCount);
+    int x = 0;
+    while (x < strip.width) {
+        if (strip.pixels[static_cast<std::size_t>(x)] != kMarkWhite) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < strip.width && strip.pixels[static_cast<std::size_t>(x)] == kMarkWhite) {
+            ++x;
+        }
+        if (cells.size() == static_cast<std::size_t>(gfx::kGlyphCount)) {
+            return GDERR_BADFONTSTRIP;  // more runs than glyphs
+        }
+        cells.push_back(gfx::GlyphCell{start, x - start});
+    }
+    if (cells.size() != static_cast<std::size_t>(gfx::kGlyphCount)) {
+        return GDERR_BADFONTSTRIP;
+    }
+    m_impl->glyphs = std::move(cells);
+    return GD_OK;
+}
+
+HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* font, DWORD flags,
+                                const GDTEXTFX* fx, DWORD* reserved) {
+    if (reserved != nullptr) {
+        *reserved = 0;
+    }
+    if (text == nullptr || font == nullptr || fx != nullptr ||
+        (flags != GDDRAWTEXT_LEFT && flags != GDDRAWTEXT_RIGHT && flags != GDDRAWTEXT_CENTER)) {
+        return GDERR_INVALIDPARAMS;
+    }
+    if (m_impl->Empty()) {
+        return GDERR_EMPTYSURFACE;
+    }
+    const CGapiSurface::Impl& face = *font->m_impl;
+    if (face.Empty() || face.glyphs.size() != static_cast<std::size_t>(gfx::kGlyphCount)) {
+        return GDERR_NOTAFONT;
+    }
+
+    std::int64_t width = 0;
+    const std::size_t length = std::wcslen(text);
+    for (std::size_t i = 0; i < length; ++i) {
+        width += GlyphFor(face.glyphs, text[i]).width;
+    }
+    if (reserved != nullptr) {
+        *reserved = static_cast<DWORD>(std::min<std::int64_t>(width, 0xFFFFFFFF));
+    }
+
+    std::int64_t pen = x;
+    if (flags == GDDRAWTEXT_RIGHT) {
+        pen -= width;
+    } else if (flags == GDDRAWTEXT_CENTER) {
+        pen -= width / 2;
+    }
+    gfx::PixelStore& target = *m_impl->store;
+    const gfx::PixelStore& strip = *face.store;
+    const std::uint16_t key = face.hasKey ? face.key : kDefaultFontKey;
+    for (std::size_t i = 0; i < length && pen < target.width; ++i) {
+        const gfx::GlyphCell& cell = GlyphFor(face.glyphs, text[i]);
+        if (pen + cell.width > 0) {
+            // Row 0 of the strip is the mark row; glyph row r lands on y + r.
+            gfx::BlitClipped(target, pen, std::int64_t{y} + 1, strip, cell.left, 1,
+                             std::int64_t{cell.left} + cell.width, strip.height, true, key);
+        }
+        pen += cell.width;
+    }
+    return GD_OK;
+}

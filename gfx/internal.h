@@ -1,0 +1,68 @@
+// Pieces shared by the library's sources; not for callers.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gfx/gd.h"
+#include "gfx/testing.h"
+
+namespace gfx {
+
+// 0xRRGGBB to RGB 565, keeping the top bits of each channel.
+constexpr std::uint16_t Rgb565(DWORD color) {
+    return static_cast<std::uint16_t>(((color >> 8) & 0xF800u) | ((color >> 5) & 0x07E0u) |
+                                      ((color >> 3) & 0x001Fu));
+}
+
+// Pixels of one surface (or of the back buffer, which the display and the surfaces that name
+// it share): row after row, no padding.
+struct PixelStore {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint16_t> pixels;
+};
+
+// Makes a black store; null when the size is out of range or memory is short.
+std::shared_ptr<PixelStore> MakeStore(int width, int height);
+
+// A glyph cell of a font strip: columns [left, left + width).
+struct GlyphCell {
+    int left = 0;
+    int width = 0;
+};
+
+inline constexpr int kGlyphCount = 96;
+inline constexpr wchar_t kFirstGlyph = 32;
+
+// True (with the code) when the fault plan forces this call; counts the call either way.
+bool TakeFault(testing::Operation operation, HRESULT* code);
+
+// Copies src [srcLeft, srcRight) x [srcTop, srcBottom) to (x, y) of dst, clipped to both.
+// Keyed: source pixels equal to `key` are skipped.
+void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, const PixelStore& src,
+                 std::int64_t srcLeft, std::int64_t srcTop, std::int64_t srcRight,
+                 std::int64_t srcBottom, bool keyed, std::uint16_t key);
+
+}  // namespace gfx
+
+struct CGapiSurface::Impl {
+    std::shared_ptr<gfx::PixelStore> store;  // null: empty
+    bool hasKey = false;
+    std::uint16_t key = 0;
+    bool locked = false;
+    // Filled by CreateFont; empty for a plain surface.
+    std::vector<gfx::GlyphCell> glyphs;
+
+    bool Empty() const { return !store || store->width <= 0 || store->height <= 0; }
+    // Forgets the image, the key and the glyphs.
+    void Clear() {
+        store.reset();
+        hasKey = false;
+        key = 0;
+        glyphs.clear();
+    }
+};

@@ -1,0 +1,72 @@
+// Surfaces from the program's image resources.
+#include <cwctype>
+#include <new>
+
+#include "gfx/gd.h"
+#include "gfx/gif_decode.h"
+#include "gfx/internal.h"
+
+namespace {
+
+bool IsGifType(LPCWSTR type) {
+    if (reinterpret_cast<ULONG_PTR>(type) <= 0xFFFF) {
+        return false;  // an integer type, never "GIF"
+    }
+    const wchar_t kGif[] = L"GIF";
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (std::towupper(static_cast<std::wint_t>(type[i])) != static_cast<std::wint_t>(kGif[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+HRESULT CGapiSurface::CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWSTR type) {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::CreateSurface, &forced)) {
+        if (forced < 0 && !m_impl->locked) {
+            m_impl->Clear();
+        }
+        return forced;
+    }
+    if (m_impl->locked) {
+        return GDERR_LOCKEDSURFACE;
+    }
+    m_impl->Clear();
+    if (type == nullptr) {
+        return GDERR_INVALIDPARAMS;
+    }
+    if (!IsGifType(type)) {
+        return GDERR_UNSUPPORTEDFORMAT;
+    }
+    if (resourceId == 0 || resourceId > 0xFFFF) {
+        return GDERR_RESOURCENOTFOUND;
+    }
+    HRSRC resource = FindResourceW(instance, MAKEINTRESOURCEW(static_cast<WORD>(resourceId)), type);
+    HGLOBAL loaded = resource != nullptr ? LoadResource(instance, resource) : nullptr;
+    if (loaded == nullptr) {
+        return GDERR_RESOURCENOTFOUND;
+    }
+    const DWORD size = SizeofResource(instance, resource);
+    const void* data = LockResource(loaded);
+    if (data == nullptr || size == 0) {
+        return GDERR_BADIMAGE;
+    }
+    gfx::DecodedImage image;
+    const HRESULT result = gfx::DecodeGif(static_cast<const std::uint8_t*>(data), size, &image);
+    if (result != GD_OK) {
+        return result;
+    }
+    try {
+        auto store = std::make_shared<gfx::PixelStore>();
+        store->width = image.width;
+        store->height = image.height;
+        store->pixels = std::move(image.pixels);
+        m_impl->store = std::move(store);
+    } catch (const std::bad_alloc&) {
+        return GDERR_OUTOFMEMORY;
+    }
+    return GD_OK;
+}

@@ -1,0 +1,100 @@
+// The frame timer: ticks on a steady-clock grid.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "gfx/gd.h"
+#include "gfx/internal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr DWORD kMaxFramesPerSecond = 1000;
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+}  // namespace
+
+struct CGapiTimer::Impl {
+    std::mutex mutex;
+    std::condition_variable restarted;
+    bool started = false;
+    std::uint64_t generation = 0;  // bumped by every StartTimer
+    Clock::time_point start;
+    DWORD rate = 0;
+    std::int64_t nextTick = 0;  // index of the tick the next wait is for
+
+    // Tick n, exactly: no rounding error adds up over time. Split so that neither product
+    // can overflow within the clock's range.
+    Clock::time_point TickTime(std::int64_t n) const {
+        const std::int64_t r = rate;
+        return start +
+               std::chrono::nanoseconds((n / r) * kNanosPerSecond + (n % r) * kNanosPerSecond / r);
+    }
+    // The first tick after `now`.
+    std::int64_t TickAfter(Clock::time_point now) const {
+        const std::int64_t elapsed =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count();
+        if (elapsed < 0) {
+            return 1;
+        }
+        const std::int64_t r = rate;
+        std::int64_t n =
+            (elapsed / kNanosPerSecond) * r + (elapsed % kNanosPerSecond) * r / kNanosPerSecond;
+        while (TickTime(n) <= now) {
+            ++n;
+        }
+        return n;
+    }
+};
+
+CGapiTimer::CGapiTimer() : m_impl(std::make_unique<Impl>()) {}
+CGapiTimer::~CGapiTimer() = default;
+
+HRESULT CGapiTimer::StartTimer(DWORD framesPerSecond) {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::StartTimer, &forced)) {
+        return forced;
+    }
+    if (framesPerSecond == 0 || framesPerSecond > kMaxFramesPerSecond) {
+        return GDERR_INVALIDPARAMS;
+    }
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->started = true;
+        ++m_impl->generation;
+        m_impl->start = Clock::now();
+        m_impl->rate = framesPerSecond;
+        m_impl->nextTick = 1;
+    }
+    m_impl->restarted.notify_all();
+    return GD_OK;
+}
+
+HRESULT CGapiTimer::WaitForNextFrame() {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::WaitForNextFrame, &forced)) {
+        return forced;
+    }
+    std::unique_lock lock(m_impl->mutex);
+    if (!m_impl->started) {
+        return GDERR_TIMERNOTSTARTED;
+    }
+    Impl& timer = *m_impl;
+    const Clock::time_point now = Clock::now();
+    if (timer.TickTime(timer.nextTick) <= now) {
+        timer.nextTick = timer.TickAfter(now);
+        return GDINFO_FRAMELATE;
+    }
+    for (;;) {
+        const std::uint64_t generation = timer.generation;
+        const Clock::time_point deadline = timer.TickTime(timer.nextTick);
+        timer.restarted.wait_until(lock, deadline, [&] { return timer.generation != generation; });
+        if (timer.generation == generation) {
+            break;  // the deadline came
+        }
+        // Restarted while waiting: wait for the new grid's first tick.
+    }
+    // Woken so late that the next tick has passed too: the next wait reports it.
+    ++timer.nextTick;
+    return GD_OK;
+}

@@ -159,7 +159,10 @@ TEST_F(RunTest, EachFailingStartUpStepStoresItsTextAndUndoesWhatItMust) {
             // Texts stored before the main window exists are never shown.
             EXPECT_TRUE(MessageBoxTexts().empty());
             EXPECT_TRUE(EventsOf({host::DeviceChange::WindowShown}).empty());
-            EXPECT_TRUE(screen.empty());
+            EXPECT_TRUE(
+                EventsOf({host::DeviceChange::FullScreen, host::DeviceChange::TaskbarHidden,
+                          host::DeviceChange::TaskbarShown, host::DeviceChange::WindowMoved})
+                    .empty());
         }
     }
 }

@@ -144,12 +144,16 @@ TEST_F(RunTest, EachFailingStartUpStepStoresItsTextAndUndoesWhatItMust) {
 
         const Strings screen = ScreenEvents(Host().Snapshots());
         if (c.windowMade) {
-            // FinishRun brought the taskbar back, showed the text and destroyed the window.
-            const Strings expected = {"FullScreen 0x2a",         "TaskbarHidden HHTaskbar",
-                                      "WindowMoved 0,0,240,320", "TaskbarShown HHTaskbar",
-                                      "FullScreen 0x15",         "WindowDestroyed"};
-            EXPECT_EQ(screen, expected);
+            // FinishRun brought the taskbar back, then showed the text, then destroyed the
+            // window.
             const std::wstring stored = c.stored;
+            Strings expected = {"FullScreen 0x2a",         "TaskbarHidden HHTaskbar",
+                                "WindowMoved 0,0,240,320", "TaskbarShown HHTaskbar",
+                                "FullScreen 0x15",         "WindowDestroyed"};
+            if (!stored.empty()) {
+                expected.insert(expected.end() - 1, "MessageBox");
+            }
+            EXPECT_EQ(screen, expected);
             if (stored.empty()) {
                 EXPECT_TRUE(MessageBoxTexts().empty());
             } else {

@@ -212,6 +212,7 @@ struct Snapshot {
     int resumes = 0;   // ResumeDisplay calls so far
     int active = -1;   // the watched application's m_bActive, -1 when none is watched
     int hiding = -1;
+    std::string messageBox;  // not empty: no device event, a message box with this text
 };
 
 // The scripted host, taking a snapshot at every device event.
@@ -233,6 +234,17 @@ class ProbeHost : public host::ScriptedHost {
         ScriptedHost::Report(event);
     }
 
+    bool ShowMessageBox(const std::string& caption, const std::string& text) override {
+        Snapshot snapshot;
+        snapshot.event.change = host::DeviceChange::WindowShown;  // unused
+        snapshot.messageBox = text.empty() ? std::string("(empty)") : text;
+        {
+            std::lock_guard guard(m_lock);
+            m_snapshots.push_back(snapshot);
+        }
+        return ScriptedHost::ShowMessageBox(caption, text);
+    }
+
     std::vector<Snapshot> Snapshots() const {
         std::lock_guard guard(m_lock);
         return m_snapshots;
@@ -251,11 +263,16 @@ inline std::uintptr_t Value(HWND window) {
     return reinterpret_cast<std::uintptr_t>(window);
 }
 
-// The screen-related device events as short lines: "FullScreen 0x2a", "TaskbarHidden HHTaskbar",
-// "WindowMoved 0,0,240,320", "WindowMinimised", "WindowDestroyed". Other events are left out.
+// The screen-related device events and message boxes as short lines: "FullScreen 0x2a",
+// "TaskbarHidden HHTaskbar", "WindowMoved 0,0,240,320", "WindowMinimised", "MessageBox",
+// "WindowDestroyed". Other events are left out.
 inline std::vector<std::string> ScreenEvents(const std::vector<Snapshot>& snapshots) {
     std::vector<std::string> lines;
     for (const Snapshot& s : snapshots) {
+        if (!s.messageBox.empty()) {
+            lines.push_back("MessageBox");
+            continue;
+        }
         const host::DeviceEvent& e = s.event;
         switch (e.change) {
             case host::DeviceChange::FullScreen: {

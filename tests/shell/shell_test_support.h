@@ -221,8 +221,10 @@ class ProbeHost : public host::ScriptedHost {
     std::atomic<RecordingApp*> watched{nullptr};
 
     void Report(const host::DeviceEvent& event) override {
-        Snapshot snapshot{event, gfx::testing::CallCount(gfx::testing::Operation::SuspendDisplay),
-                          gfx::testing::CallCount(gfx::testing::Operation::ResumeDisplay)};
+        Snapshot snapshot;
+        snapshot.event = event;
+        snapshot.suspends = gfx::testing::CallCount(gfx::testing::Operation::SuspendDisplay);
+        snapshot.resumes = gfx::testing::CallCount(gfx::testing::Operation::ResumeDisplay);
         if (RecordingApp* app = watched.load()) {
             snapshot.active = app->m_bActive.load();
             snapshot.hiding = app->m_bHiding.load();

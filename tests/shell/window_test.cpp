@@ -39,7 +39,7 @@ bool PumpUntil(const std::function<bool()>& condition) {
     return true;
 }
 
-class WindowTest : public ShellTest {
+class MainWindowTest : public ShellTest {
   protected:
     // The window and the display as Run's first steps leave them, with no frame thread.
     void Open(RecordingApp& app) {
@@ -62,7 +62,7 @@ struct MessageCase {
     unsigned x, y;     // the screen point the hook's point is converted from
 };
 
-TEST_F(WindowTest, PenAndKeyMessagesReachTheirHooks) {
+TEST_F(MainWindowTest, PenAndKeyMessagesReachTheirHooks) {
     const MessageCase cases[] = {
         {"move", true, WM_MOUSEMOVE, 0, Point(10, 20), "OnPenMove", 10, 20},
         {"move while hidden", false, WM_MOUSEMOVE, 0, Point(10, 20), nullptr, 0, 0},
@@ -105,7 +105,7 @@ TEST_F(WindowTest, PenAndKeyMessagesReachTheirHooks) {
     Close(app);
 }
 
-TEST_F(WindowTest, HeldKeyGivesOnePressAndOneRelease) {
+TEST_F(MainWindowTest, HeldKeyGivesOnePressAndOneRelease) {
     RecordingApp app;
     Open(app);
     Host().InjectKey(VK_UP, true);
@@ -120,7 +120,7 @@ TEST_F(WindowTest, HeldKeyGivesOnePressAndOneRelease) {
     Close(app);
 }
 
-TEST_F(WindowTest, ForegroundIsTakenBackUntilTheRunIsQuitting) {
+TEST_F(MainWindowTest, ForegroundIsTakenBackUntilTheRunIsQuitting) {
     RecordingApp app;
     Open(app);
     WNDCLASSW otherClass{};
@@ -142,7 +142,7 @@ TEST_F(WindowTest, ForegroundIsTakenBackUntilTheRunIsQuitting) {
     Close(app);
 }
 
-TEST_F(WindowTest, FullScreenOrdersAndTheTaskbarItTouches) {
+TEST_F(MainWindowTest, FullScreenOrdersAndTheTaskbarItTouches) {
     using platform::testing::Taskbar;
     struct Case {
         const char* name;
@@ -189,7 +189,7 @@ TEST_F(WindowTest, FullScreenOrdersAndTheTaskbarItTouches) {
 }
 
 // A hide requested by the program, a tap while hidden, and the window activated again.
-TEST_F(WindowTest, HideAndComeBackRunInTheirOrder) {
+TEST_F(MainWindowTest, HideAndComeBackRunInTheirOrder) {
     RecordingApp app;
     Host().watched = &app;
     std::atomic<HWND> window{nullptr};

@@ -38,94 +38,51 @@ struct StartUpCase {
     const WCHAR* stored;
     bool windowMade;  // the main window existed, so a stored text is shown
     Strings hooks;
+    int closes;  // CloseDisplay calls
 };
 
 void NoConfigChange(APPCONFIG&) {}
 void NoHookChange(RecordingApp&) {}
 
 TEST_F(RunTest, EachFailingStartUpStepStoresItsTextAndUndoesWhatItMust) {
+    // clang-format off
     const StartUpCase cases[] = {
-        {"no instance",
-         [](APPCONFIG& c) { c.hInstance = nullptr; },
+        {"no instance", [](APPCONFIG& c) { c.hInstance = nullptr; }, NoHookChange,
+         E_FAIL, L"Invalid configuration.", false, {}, 0},
+        {"no title", [](APPCONFIG& c) { c.pszTitle = nullptr; }, NoHookChange,
+         E_FAIL, L"Invalid configuration.", false, {}, 0},
+        {"no frame rate", [](APPCONFIG& c) { c.dwFrameRate = 0; }, NoHookChange,
+         E_FAIL, L"Invalid configuration.", false, {}, 0},
+        {"class taken", [](APPCONFIG&) { ASSERT_TRUE(RegisterPlainClass(L"Wavecycle WndCls")); },
          NoHookChange,
-         E_FAIL,
-         L"Invalid configuration.",
-         false,
-         {}},
-        {"no title",
-         [](APPCONFIG& c) { c.pszTitle = nullptr; },
+         E_FAIL, L"Could not register main window class.", false, {}, 0},
+        {"window refused", NoConfigChange, [](RecordingApp& app) { app.refuseCreate = true; },
+         E_FAIL, L"Could not create main window.", false, {}, 0},
+        {"display mode", [](APPCONFIG&) { ForceNext(Operation::SetDisplayMode, E_FAIL); },
          NoHookChange,
-         E_FAIL,
-         L"Invalid configuration.",
-         false,
-         {}},
-        {"no frame rate",
-         [](APPCONFIG& c) { c.dwFrameRate = 0; },
-         NoHookChange,
-         E_FAIL,
-         L"Invalid configuration.",
-         false,
-         {}},
-        {"class taken",
-         [](APPCONFIG&) { ASSERT_TRUE(RegisterPlainClass(L"Wavecycle WndCls")); },
-         NoHookChange,
-         E_FAIL,
-         L"Could not register main window class.",
-         false,
-         {}},
-        {"window refused",
-         NoConfigChange,
-         [](RecordingApp& app) { app.refuseCreate = true; },
-         E_FAIL,
-         L"Could not create main window.",
-         false,
-         {}},
-        {"display mode",
-         [](APPCONFIG&) { ForceNext(Operation::SetDisplayMode, E_FAIL); },
-         NoHookChange,
-         E_FAIL,
-         L"Could not change display mode.\nError code=0x80004005.",
-         true,
-         {}},
+         E_FAIL, L"Could not change display mode.\nError code=0x80004005.", true, {}, 0},
         {"open display, 16-bit",
          [](APPCONFIG&) { ForceNext(Operation::OpenDisplay, kIncompatibleDisplay); },
          NoHookChange,
-         kIncompatibleDisplay,
-         L"This application requires a 16-bit Pocket PC or Smartphone.",
-         true,
-         {}},
-        {"open display",
-         [](APPCONFIG&) { ForceNext(Operation::OpenDisplay, E_FAIL); },
+         kIncompatibleDisplay, L"This application requires a 16-bit Pocket PC or Smartphone.",
+         true, {}, 0},
+        {"open display", [](APPCONFIG&) { ForceNext(Operation::OpenDisplay, E_FAIL); },
          NoHookChange,
-         E_FAIL,
-         L"Could not open display.\nError code=0x80004005.",
-         true,
-         {}},
-        {"back buffer",
-         [](APPCONFIG&) { ForceNext(Operation::GetBackBuffer, E_FAIL); },
+         E_FAIL, L"Could not open display.\nError code=0x80004005.", true, {}, 0},
+        // The display is open by then and is closed again.
+        {"back buffer", [](APPCONFIG&) { ForceNext(Operation::GetBackBuffer, E_FAIL); },
          NoHookChange,
-         E_FAIL,
-         L"Could not retrieve backbuffer.\nError code=0x80004005.",
-         true,
-         {}},
-        {"OnStart",
-         NoConfigChange,
+         E_FAIL, L"Could not retrieve backbuffer.\nError code=0x80004005.", true, {}, 1},
+        {"OnStart", NoConfigChange,
          [](RecordingApp& app) {
              app.startResult = kHookFailure;
              app.hookError = L"Start failed.";
          },
-         kHookFailure,
-         L"Start failed.",
-         true,
-         {"OnStart", "OnStop"}},
-        {"LoadAssets",
-         NoConfigChange,
-         [](RecordingApp& app) { app.loadResult = kHookFailure; },
-         kHookFailure,
-         L"",
-         true,
-         {"OnStart", "LoadAssets", "OnStop"}},
+         kHookFailure, L"Start failed.", true, {"OnStart", "OnStop"}, 1},
+        {"LoadAssets", NoConfigChange, [](RecordingApp& app) { app.loadResult = kHookFailure; },
+         kHookFailure, L"", true, {"OnStart", "LoadAssets", "OnStop"}, 1},
     };
+    // clang-format on
     for (const StartUpCase& c : cases) {
         SCOPED_TRACE(c.name);
         Reset(platform::testing::Taskbar::HHTaskbar);
@@ -141,6 +98,7 @@ TEST_F(RunTest, EachFailingStartUpStepStoresItsTextAndUndoesWhatItMust) {
         EXPECT_EQ(app.m_hFrameThread.load(), nullptr);
         EXPECT_EQ(FindWindowW(L"Wavecycle WndCls", nullptr), nullptr);
         EXPECT_EQ(CallCount(Operation::Flip), 0);
+        EXPECT_EQ(CallCount(Operation::CloseDisplay), c.closes);
 
         const Strings screen = ScreenEvents(Host().Snapshots());
         if (c.windowMade) {
@@ -249,6 +207,7 @@ TEST_F(RunTest, RequestQuitEndsANormalRunInOrder) {
         EXPECT_EQ(Host().FrameCount(), 2u);
         EXPECT_EQ(CallCount(Operation::SetDisplayMode), mode != 0 ? 1 : 0);
         EXPECT_EQ(CallCount(Operation::ResumeDisplay), 0);  // activation while active: nothing
+        EXPECT_EQ(CallCount(Operation::CloseDisplay), 1);
 
         EXPECT_TRUE(MessageBoxTexts().empty());
         EXPECT_EQ(app.m_hWnd, nullptr);

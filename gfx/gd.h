@@ -26,9 +26,10 @@
 // between two surfaces that name the back buffer, copies as if through a temporary.
 //
 // Empty surfaces. A surface holds no pixels until CreateSurface or GetBackBuffer succeeds, and
-// again after a failed CreateSurface. Then GetWidth and GetHeight return 0, and every other
-// operation on it, or with it as a source or font, draws nothing and returns
-// GDERR_EMPTYSURFACE (GDERR_NOTAFONT for a font that holds no glyphs).
+// again after a failed CreateSurface. Then GetWidth and GetHeight return 0; SetColorKey,
+// BltFast, DrawTextW, FillRect, GetBuffer and CreateFont on it, and BltFast with it as the
+// source, draw nothing and return GDERR_EMPTYSURFACE; DrawTextW with a font that holds no
+// glyphs (empty, or CreateFont never succeeded on it) returns GDERR_NOTAFONT.
 //
 // Effect records and flags. The effect records (GDBLTFASTFX, ...) must be null and unknown
 // flag bits are refused, both with GDERR_INVALIDPARAMS, so a caller never gets an effect

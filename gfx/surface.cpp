@@ -104,6 +104,11 @@ void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, const PixelSto
     }
     const std::size_t fromPitch = aside.empty() ? srcPitch : columns;
 
+    if (!keyed && columns == fromPitch && columns == dstPitch) {
+        // Whole rows on both sides: one contiguous block.
+        std::memcpy(to, from, rows * columns * sizeof(std::uint16_t));
+        return;
+    }
     for (std::size_t r = 0; r < rows; ++r) {
         const std::uint16_t* in = from + r * fromPitch;
         std::uint16_t* out = to + r * dstPitch;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "gfx/gd.h"
 
 namespace {
@@ -126,6 +128,9 @@ BENCHMARK(BM_FillRectScreen);
 // Console output as usual, keeping each benchmark's time per iteration for the comparison.
 class Recorder : public benchmark::ConsoleReporter {
   public:
+    // Colours only on a terminal.
+    Recorder() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {

@@ -65,4 +65,7 @@ struct CGapiSurface::Impl {
         key = 0;
         glyphs.clear();
     }
+    // The common start of both CreateSurface calls: the fault plan, the lock, then an empty
+    // surface. True when the call is over with `result`.
+    bool BeginCreate(HRESULT* result);
 };

@@ -122,21 +122,32 @@ void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, const PixelSto
 
 }  // namespace gfx
 
+bool CGapiSurface::Impl::BeginCreate(HRESULT* result) {
+    HRESULT forced = GD_OK;
+    if (gfx::TakeFault(gfx::testing::Operation::CreateSurface, &forced)) {
+        // A forced failure leaves the surface empty, as a real one does.
+        if (forced < 0 && !locked) {
+            Clear();
+        }
+        *result = forced;
+        return true;
+    }
+    if (locked) {
+        *result = GDERR_LOCKEDSURFACE;
+        return true;
+    }
+    Clear();
+    return false;
+}
+
 CGapiSurface::CGapiSurface() : m_impl(std::make_unique<Impl>()) {}
 CGapiSurface::~CGapiSurface() = default;
 
 HRESULT CGapiSurface::CreateSurface(DWORD width, DWORD height) {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::CreateSurface, &forced)) {
-        if (forced < 0 && !m_impl->locked) {
-            m_impl->Clear();
-        }
-        return forced;
+    HRESULT result = GD_OK;
+    if (m_impl->BeginCreate(&result)) {
+        return result;
     }
-    if (m_impl->locked) {
-        return GDERR_LOCKEDSURFACE;
-    }
-    m_impl->Clear();
     if (width == 0 || height == 0 || width > kMaxSurfaceSide || height > kMaxSurfaceSide) {
         return GDERR_INVALIDPARAMS;
     }

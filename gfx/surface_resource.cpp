@@ -24,17 +24,10 @@ bool IsGifType(LPCWSTR type) {
 }  // namespace
 
 HRESULT CGapiSurface::CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWSTR type) {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::CreateSurface, &forced)) {
-        if (forced < 0 && !m_impl->locked) {
-            m_impl->Clear();
-        }
-        return forced;
+    HRESULT early = GD_OK;
+    if (m_impl->BeginCreate(&early)) {
+        return early;
     }
-    if (m_impl->locked) {
-        return GDERR_LOCKEDSURFACE;
-    }
-    m_impl->Clear();
     if (type == nullptr) {
         return GDERR_INVALIDPARAMS;
     }

@@ -186,6 +186,23 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKE
     return Guarded([&] { return CreateOrOpen(key, subKey, desired, false, result, nullptr); });
 }
 
+namespace {
+
+// The open key behind a handle, checked for the access a value call needs, and the value's
+// name as the store keeps it.
+LONG LookupValue(HKEY key, REGSAM need, LPCWSTR valueName, OpenKey& open, std::string& name) {
+    LONG rc = Lookup(key, open);
+    if (rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    if ((open.access & need) == 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    return ValueName(valueName, name);
+}
+
+}  // namespace
+
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD size) {
     if (reserved != 0 || (data == nullptr && size != 0) || size > kMaxDataBytes) {
@@ -193,15 +210,8 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
     }
     return Guarded([&] {
         OpenKey open;
-        LONG rc = Lookup(key, open);
-        if (rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        if ((open.access & KEY_SET_VALUE) == 0) {
-            return ERROR_ACCESS_DENIED;
-        }
         std::string name;
-        rc = ValueName(valueName, name);
+        LONG rc = LookupValue(key, KEY_SET_VALUE, valueName, open, name);
         if (rc != ERROR_SUCCESS) {
             return rc;
         }
@@ -238,15 +248,8 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
     }
     return Guarded([&] {
         OpenKey open;
-        LONG rc = Lookup(key, open);
-        if (rc != ERROR_SUCCESS) {
-            return rc;
-        }
-        if ((open.access & KEY_QUERY_VALUE) == 0) {
-            return ERROR_ACCESS_DENIED;
-        }
         std::string name;
-        rc = ValueName(valueName, name);
+        LONG rc = LookupValue(key, KEY_QUERY_VALUE, valueName, open, name);
         if (rc != ERROR_SUCCESS) {
             return rc;
         }

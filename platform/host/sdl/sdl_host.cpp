@@ -614,8 +614,9 @@ void SdlHost::Wake() {
 }
 
 bool SdlHost::ShowMessageBox(const std::string& caption, const std::string& text) {
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(),
-                                    m_impl->window) == 0;
+    const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(),
+                                                m_impl->window) == 0;
+    return shown;
 }
 
 void SdlHost::Raise() {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -492,19 +493,36 @@ TEST_F(SdlHostTest, WaitsBlockUntilWakeOrTimeout) {
 
 TEST_F(SdlHostTest, MessageBoxShowsOverTheWindowAndReturnsWhenClosed) {
     Open(1);
+    // SDL shows the box from a forked child process. No Xlib call of this process may run
+    // while it forks (a child inheriting a held Xlib lock hangs), so xdotool, a process of its
+    // own, watches for the new window, and only then is it touched from here.
+    const std::string list = "search --onlyvisible --classname ''";
+    const std::vector<unsigned long> before = xtest::XdotoolWindows(list);
     std::atomic<unsigned long> owner{0};
+    std::atomic<bool> closed{false};
     std::thread closer([&] {
-        xtest::Client client(s_server->Display());
-        const unsigned long box = client.FindWindow("Error", 5s);
-        if (box == 0 || !client.SendDeleteWindow(box)) {
+        const auto deadline = Clock::now() + 5s;
+        while (Clock::now() < deadline && !closed.load()) {
+            for (unsigned long window : xtest::XdotoolWindows(list)) {
+                if (std::find(before.begin(), before.end(), window) != before.end()) {
+                    continue;
+                }
+                xtest::Client client(s_server->Display());
+                if (client.Title(window) == "Error" && client.SendDeleteWindow(window)) {
+                    owner.store(client.TransientFor(window));
+                    closed.store(true);
+                }
+            }
+        }
+        if (!closed.load()) {
             // The box cannot be closed from here; end rather than hang the run.
             std::fprintf(stderr, "the message box did not appear\n");
             std::_Exit(1);
         }
-        owner.store(client.TransientFor(box));
     });
-    EXPECT_TRUE(m_host->ShowMessageBox("Error", "Something failed.\nError code=0x1."));
+    const bool shown = m_host->ShowMessageBox("Error", "Something failed.\nError code=0x1.");
     closer.join();
+    EXPECT_TRUE(shown);
     EXPECT_EQ(owner.load(), m_window) << "the box does not stand over the host window";
 }
 

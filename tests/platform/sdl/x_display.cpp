@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -47,7 +48,7 @@ std::uint32_t Channel(unsigned long pixel, unsigned long mask) {
 }
 
 // The window's title: _NET_WM_NAME (UTF-8), else WM_NAME.
-std::string Title(Display* display, Window window) {
+std::string WindowTitle(Display* display, Window window) {
     std::string title;
     Atom type = 0;
     int format = 0;
@@ -207,7 +208,7 @@ unsigned long Client::FindWindow(const std::string& title, std::chrono::millisec
         if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
             for (unsigned int i = 0; i < count && found == 0; ++i) {
                 XWindowAttributes attributes;
-                if (Title(display, children[i]) == title &&
+                if (WindowTitle(display, children[i]) == title &&
                     XGetWindowAttributes(display, children[i], &attributes) &&
                     attributes.map_state == IsViewable) {
                     found = children[i];
@@ -223,6 +224,10 @@ unsigned long Client::FindWindow(const std::string& title, std::chrono::millisec
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     } while (Clock::now() < deadline);
     return 0;
+}
+
+std::string Client::Title(unsigned long window) {
+    return WindowTitle(AsDisplay(m_display), window);
 }
 
 bool Client::Exists(unsigned long window) {
@@ -350,6 +355,34 @@ bool Client::Icon(unsigned long window, int* width, int* height, std::vector<std
 bool Xdotool(const std::string& arguments) {
     const std::string command = "xdotool " + arguments + " >/dev/null 2>&1";
     return std::system(command.c_str()) == 0;
+}
+
+}  // namespace xtest
+
+namespace xtest {
+
+std::vector<unsigned long> XdotoolWindows(const std::string& arguments) {
+    // Through a file, not a pipe: a process forked meanwhile (SDL's message box) would keep a
+    // pipe's write end open and the read would never end.
+    std::vector<unsigned long> windows;
+    char path[] = "/tmp/wavecycle-xdotool-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) {
+        return windows;
+    }
+    close(fd);
+    const std::string command = "timeout 5 xdotool " + arguments + " >" + path + " 2>/dev/null";
+    if (std::system(command.c_str()) == 0) {
+        if (FILE* file = std::fopen(path, "r")) {
+            unsigned long window = 0;
+            while (std::fscanf(file, "%lu", &window) == 1) {
+                windows.push_back(window);
+            }
+            std::fclose(file);
+        }
+    }
+    unlink(path);
+    return windows;
 }
 
 }  // namespace xtest

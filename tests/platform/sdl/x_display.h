@@ -54,6 +54,8 @@ class Client {
     // A top-level window with that exact title; 0 when none appears within the timeout.
     unsigned long FindWindow(const std::string& title, std::chrono::milliseconds timeout);
     bool Exists(unsigned long window);
+    // _NET_WM_NAME, else WM_NAME.
+    std::string Title(unsigned long window);
     // The window a dialog says it belongs to (WM_TRANSIENT_FOR); 0 when none.
     unsigned long TransientFor(unsigned long window);
     bool Size(unsigned long window, int* width, int* height);
@@ -72,5 +74,7 @@ class Client {
 
 // Runs xdotool with the arguments (a shell word list); true when it exits with 0.
 bool Xdotool(const std::string& arguments);
+// Runs an xdotool command that prints window ids; the ids printed.
+std::vector<unsigned long> XdotoolWindows(const std::string& arguments);
 
 }  // namespace xtest

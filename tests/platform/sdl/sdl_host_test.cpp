@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "env_override.h"
 #include "x_display.h"
 
 namespace host {
@@ -38,32 +39,6 @@ struct RecordingSink : host::EventSink {
     void OnPen(const host::PenEvent& event) override { pens.push_back(event); }
     void OnKey(const host::KeyEvent& event) override { keys.push_back(event); }
     void OnClose() override { ++closes; }
-};
-
-// Sets or clears environment variables for a scope.
-class EnvOverride {
-  public:
-    void Set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~EnvOverride() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                unsetenv(it->first.c_str());
-            }
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 // A frame where every pixel differs from its neighbours: a wrong offset or factor shows.
@@ -155,7 +130,7 @@ class SdlHostWithoutDisplay : public ::testing::Test {
         m_env.Set("SDL_VIDEODRIVER", "x11");
     }
     std::string m_display;
-    EnvOverride m_env;
+    xtest::EnvOverride m_env;
 };
 
 TEST_F(SdlHostWithoutDisplay, OpenFailsAndTheHostStaysUsable) {
@@ -202,7 +177,7 @@ class SdlHostTest : public ::testing::Test {
         }
         s_server = xtest::Xvfb::Start(&s_startError).release();
         if (s_server != nullptr) {
-            s_env = new EnvOverride;
+            s_env = new xtest::EnvOverride;
             s_env->Set("DISPLAY", s_server->Display().c_str());
             s_env->Set("WAYLAND_DISPLAY", nullptr);
             s_env->Set("SDL_VIDEODRIVER", "x11");
@@ -277,7 +252,7 @@ class SdlHostTest : public ::testing::Test {
     }
 
     static inline xtest::Xvfb* s_server = nullptr;
-    static inline EnvOverride* s_env = nullptr;
+    static inline xtest::EnvOverride* s_env = nullptr;
     static inline std::string s_skip;
     static inline std::string s_startError;
 

@@ -1,0 +1,39 @@
+#include "platform/host/select.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/sdl/sdl_host.h"
+
+namespace host {
+
+// A backend name it does not know is a mistake in the user's environment, not a reason to go
+// without a window: say so on stderr, and in *error, and open the default.
+std::unique_ptr<Host> CreateHostFromEnvironment(std::string* error) {
+    const char* name = std::getenv("WAVECYCLE_HOST");
+    const std::string backend = name != nullptr ? name : "";
+    if (backend == "headless") {
+        const char* snapshot = std::getenv("WAVECYCLE_SNAPSHOT");
+        return CreateHeadlessHost(snapshot != nullptr ? snapshot : "");
+    }
+    std::string messages;
+    if (!backend.empty() && backend != "sdl") {
+        messages =
+            "WAVECYCLE_HOST=\"" + backend + "\" is not a host (use sdl or headless); using sdl.";
+        std::fprintf(stderr, "wavecycle: %s\n", messages.c_str());
+    }
+    std::string scaleError;
+    const int scale = ParseScale(std::getenv("WAVECYCLE_SCALE"), &scaleError);
+    if (!scaleError.empty()) {
+        std::fprintf(stderr, "wavecycle: %s\n", scaleError.c_str());
+        messages += (messages.empty() ? "" : "\n") + scaleError;
+    }
+    if (error != nullptr) {
+        *error = messages;
+    }
+    return std::make_unique<SdlHost>(scale);
+}
+
+}  // namespace host

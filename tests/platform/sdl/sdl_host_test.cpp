@@ -1,0 +1,504 @@
+// The desktop window host, driven through the Host interface in a private X server.
+#include "platform/host/sdl/sdl_host.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <thread>
+
+#include "env_override.h"
+#include "x_display.h"
+
+namespace host {
+// For comparing and printing recorded pen events.
+bool operator==(const PenEvent& a, const PenEvent& b) {
+    return a.action == b.action && a.x == b.x && a.y == b.y;
+}
+std::ostream& operator<<(std::ostream& out, const PenEvent& e) {
+    const char* names[] = {"Down", "Up", "Move"};
+    return out << names[static_cast<int>(e.action)] << "(" << e.x << "," << e.y << ")";
+}
+}  // namespace host
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kTitle = "Wavecycle";
+
+struct RecordingSink : host::EventSink {
+    std::vector<host::PenEvent> pens;
+    std::vector<host::KeyEvent> keys;
+    int closes = 0;
+    void OnPen(const host::PenEvent& event) override { pens.push_back(event); }
+    void OnKey(const host::KeyEvent& event) override { keys.push_back(event); }
+    void OnClose() override { ++closes; }
+};
+
+// A frame where every pixel differs from its neighbours: a wrong offset or factor shows.
+host::Frame Pattern(std::uint16_t salt = 0) {
+    host::Frame frame;
+    for (int y = 0; y < host::kScreenHeight; ++y) {
+        for (int x = 0; x < host::kScreenWidth; ++x) {
+            const unsigned r = static_cast<unsigned>(x * 31 / 239);
+            const unsigned g = static_cast<unsigned>((y * 63 / 319) ^ (x & 1) * 0x20);
+            const unsigned b = static_cast<unsigned>(((x + y) & 0x1F) ^ salt);
+            frame.pixels[static_cast<std::size_t>(y) * host::kScreenWidth + x] =
+                static_cast<std::uint16_t>((r << 11) | (g << 5) | (b & 0x1F));
+        }
+    }
+    return frame;
+}
+
+// Empty when the snapshot shows frame at factor, top left at (left, top), black elsewhere.
+// A channel matches when its top bits are the RGB 565 value's.
+std::string Mismatch(const xtest::Snapshot& shot, const host::Frame& frame, int factor, int left,
+                     int top) {
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const int dx = x - left;
+            const int dy = y - top;
+            const bool inside = dx >= 0 && dy >= 0 && dx < host::kScreenWidth * factor &&
+                                dy < host::kScreenHeight * factor;
+            const std::uint32_t got = shot.At(x, y);
+            std::uint32_t want565 = 0;
+            if (inside) {
+                want565 = frame.At(dx / factor, dy / factor);
+            }
+            const std::uint32_t r = (got >> 16) & 0xFF;
+            const std::uint32_t g = (got >> 8) & 0xFF;
+            const std::uint32_t b = got & 0xFF;
+            const std::uint32_t seen565 = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+            if (seen565 != want565 || (!inside && got != 0)) {
+                return "window pixel (" + std::to_string(x) + "," + std::to_string(y) + ") is 0x" +
+                       std::to_string(got) + ", expected RGB 565 " + std::to_string(want565);
+            }
+        }
+    }
+    return "";
+}
+
+// ---- value checks that need no display ----
+
+TEST(SdlHostScale, TakesOneToEightAndRefusesTheRest) {
+    struct Case {
+        const char* value;
+        int scale;
+        bool refused;
+    };
+    const Case cases[] = {{nullptr, 2, false}, {"", 2, false},  {"1", 1, false}, {"3", 3, false},
+                          {"8", 8, false},     {"0", 2, true},  {"9", 2, true},  {"-1", 2, true},
+                          {"02", 2, true},     {"2x", 2, true}, {"10", 2, true}, {" 2", 2, true}};
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(host::ParseScale(c.value, &error), c.scale) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(!error.empty(), c.refused) << (c.value ? c.value : "(unset)");
+        if (c.refused) {
+            EXPECT_NE(error.find("WAVECYCLE_SCALE"), std::string::npos) << error;
+            EXPECT_NE(error.find("using 2"), std::string::npos) << error;
+        }
+    }
+    EXPECT_EQ(host::SdlHost(0).Scale(), 2);
+    EXPECT_EQ(host::SdlHost(9).Scale(), 2);
+    EXPECT_EQ(host::SdlHost(5).Scale(), 5);
+}
+
+// ---- no display at all ----
+
+class SdlHostWithoutDisplay : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // A display number nobody serves; SDL pinned to X11 so that a desktop session's Wayland
+        // socket on the developer's machine does not stand in for the missing server.
+        for (int n = 4000; n < 5000 && m_display.empty(); ++n) {
+            struct stat info;
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (stat(socket.c_str(), &info) != 0 && stat(lock.c_str(), &info) != 0) {
+                m_display = ":" + std::to_string(n);
+            }
+        }
+        ASSERT_FALSE(m_display.empty());
+        m_env.Set("DISPLAY", m_display.c_str());
+        m_env.Set("WAYLAND_DISPLAY", nullptr);
+        m_env.Set("SDL_VIDEODRIVER", "x11");
+    }
+    std::string m_display;
+    xtest::EnvOverride m_env;
+};
+
+TEST_F(SdlHostWithoutDisplay, OpenFailsAndTheHostStaysUsable) {
+    host::SdlHost sdl(2);
+    const auto start = Clock::now();
+    EXPECT_FALSE(sdl.OpenWindow({kTitle, {}}));
+    EXPECT_FALSE(sdl.HasScreen());
+    EXPECT_FALSE(sdl.LastError().empty());
+    EXPECT_FALSE(sdl.ShowMessageBox("Error", "No display"));
+    EXPECT_LT(Clock::now() - start, 5s);
+
+    // Frames go nowhere; waits still time out and wake.
+    sdl.Present(Pattern());
+    RecordingSink sink;
+    auto before = Clock::now();
+    sdl.WaitAndDispatch(150ms, sink);
+    EXPECT_GE(Clock::now() - before, 140ms);
+
+    sdl.Wake();
+    before = Clock::now();
+    sdl.WaitAndDispatch(10s, sink);
+    EXPECT_LT(Clock::now() - before, 2s) << "a wake before the wait was lost";
+
+    std::thread waker([&] { sdl.Wake(); });
+    before = Clock::now();
+    sdl.WaitAndDispatch(10s, sink);
+    EXPECT_LT(Clock::now() - before, 5s) << "a wake from another thread was lost";
+    waker.join();
+    EXPECT_TRUE(sink.pens.empty() && sink.keys.empty() && sink.closes == 0);
+}
+
+// ---- in a private X server ----
+
+class SdlHostTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!xtest::OnPath("Xvfb")) {
+            s_skip = "Xvfb is not installed (Debian package xvfb; scripts/setup installs it)";
+            return;
+        }
+        if (!xtest::OnPath("xdotool")) {
+            s_skip = "xdotool is not installed (Debian package xdotool; scripts/setup installs it)";
+            return;
+        }
+        s_server = xtest::Xvfb::Start(&s_startError).release();
+        if (s_server != nullptr) {
+            s_env = new xtest::EnvOverride;
+            s_env->Set("DISPLAY", s_server->Display().c_str());
+            s_env->Set("WAYLAND_DISPLAY", nullptr);
+            s_env->Set("SDL_VIDEODRIVER", "x11");
+        }
+    }
+    static void TearDownTestSuite() {
+        delete s_env;
+        s_env = nullptr;
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    void SetUp() override {
+        if (!s_skip.empty()) {
+            GTEST_SKIP() << s_skip;
+        }
+        ASSERT_NE(s_server, nullptr) << s_startError;
+        m_client = std::make_unique<xtest::Client>(s_server->Display());
+        ASSERT_TRUE(m_client->Connected());
+    }
+
+    void TearDown() override {
+        if (m_host) {
+            m_host->CloseWindow();
+        }
+    }
+
+    void Open(int scale, const host::Image& icon = {}) {
+        m_host = std::make_unique<host::SdlHost>(scale);
+        ASSERT_TRUE(m_host->OpenWindow({kTitle, icon})) << m_host->LastError();
+        m_window = m_client->FindWindow(kTitle, 5s);
+        ASSERT_NE(m_window, 0u) << "the host window did not appear";
+    }
+
+    // Lets the host dispatch until the condition holds (a few seconds at most).
+    bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+        const auto deadline = Clock::now() + limit;
+        while (!condition()) {
+            if (Clock::now() > deadline) {
+                return false;
+            }
+            m_host->WaitAndDispatch(20ms, m_sink);
+        }
+        return true;
+    }
+
+    bool Shows(const host::Frame& frame, int factor, int left, int top, std::string* why) {
+        xtest::Snapshot shot;
+        if (!m_client->Read(m_window, &shot)) {
+            *why = "cannot read the window";
+            return false;
+        }
+        *why = Mismatch(shot, frame, factor, left, top);
+        return why->empty();
+    }
+
+    bool Resize(int width, int height) {
+        if (!xtest::Xdotool("windowsize " + std::to_string(m_window) + " " + std::to_string(width) +
+                            " " + std::to_string(height))) {
+            return false;
+        }
+        return PumpUntil([&] {
+            int w = 0;
+            int h = 0;
+            return m_client->Size(m_window, &w, &h) && w == width && h == height;
+        });
+    }
+
+    std::string Move(int x, int y) {
+        return "mousemove --window " + std::to_string(m_window) + " " + std::to_string(x) + " " +
+               std::to_string(y) + " ";
+    }
+
+    static inline xtest::Xvfb* s_server = nullptr;
+    static inline xtest::EnvOverride* s_env = nullptr;
+    static inline std::string s_skip;
+    static inline std::string s_startError;
+
+    std::unique_ptr<xtest::Client> m_client;
+    std::unique_ptr<host::SdlHost> m_host;
+    unsigned long m_window = 0;
+    RecordingSink m_sink;
+};
+
+TEST_F(SdlHostTest, WindowHasTheTitleIconAndScaledSize) {
+    host::Image icon;
+    icon.width = 4;
+    icon.height = 2;
+    icon.argb = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x00000000,
+                 0x80FFFFFF, 0xFF123456, 0xFF000000, 0xFFABCDEF};
+    Open(3, icon);
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(m_client->Size(m_window, &width, &height));
+    EXPECT_EQ(width, 720);
+    EXPECT_EQ(height, 960);
+    std::vector<std::uint32_t> argb;
+    ASSERT_TRUE(m_client->Icon(m_window, &width, &height, &argb));
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(argb, icon.argb);
+    EXPECT_TRUE(m_host->HasScreen());
+}
+
+class SdlHostClickTest : public SdlHostTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SdlHostClickTest, ClicksAndDragsArriveInDeviceCoordinates) {
+    const int scale = GetParam();
+    Open(scale);
+    struct Point {
+        int x, y;
+    };
+    // The last window pixel of each device pixel's block: a rounding fault lands elsewhere.
+    const Point points[] = {{0, 0}, {239, 319}, {100, 200}, {17, 3}};
+    for (const Point& p : points) {
+        m_sink.pens.clear();
+        ASSERT_TRUE(
+            xtest::Xdotool(Move(p.x * scale + scale - 1, p.y * scale + scale - 1) + "click 1"));
+        ASSERT_TRUE(PumpUntil([&] { return m_sink.pens.size() >= 2; }));
+        const std::vector<host::PenEvent> want = {{host::PenAction::Down, p.x, p.y},
+                                                  {host::PenAction::Up, p.x, p.y}};
+        EXPECT_EQ(m_sink.pens, want) << "at scale " << scale;
+    }
+
+    m_sink.pens.clear();
+    ASSERT_TRUE(xtest::Xdotool(Move(10 * scale, 20 * scale) + "mousedown 1 " +
+                               Move(50 * scale, 60 * scale) + "mouseup 1"));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.pens.size() >= 3; }));
+    const std::vector<host::PenEvent> drag = {{host::PenAction::Down, 10, 20},
+                                              {host::PenAction::Move, 50, 60},
+                                              {host::PenAction::Up, 50, 60}};
+    EXPECT_EQ(m_sink.pens, drag);
+
+    // Motion without the button is hover, which a pen does not have; right button is no pen.
+    m_sink.pens.clear();
+    ASSERT_TRUE(
+        xtest::Xdotool(Move(70 * scale, 80 * scale) + Move(90 * scale, 99 * scale) + "click 3"));
+    m_host->WaitAndDispatch(200ms, m_sink);
+    EXPECT_TRUE(m_sink.pens.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, SdlHostClickTest, ::testing::Values(1, 2));
+
+TEST_F(SdlHostTest, ResizedWindowIsLetterboxedAndMapsClicks) {
+    Open(2);
+    const host::Frame frame = Pattern();
+    m_host->Present(frame);
+    // 800 x 700 holds the picture twice (480 x 640): 160 px bars left and right, 30 above and
+    // below.
+    ASSERT_TRUE(Resize(800, 700));
+    std::string why;
+    EXPECT_TRUE(PumpUntil([&] { return Shows(frame, 2, 160, 30, &why); })) << why;
+
+    ASSERT_TRUE(xtest::Xdotool(Move(160 + 2 * 10 + 1, 30 + 2 * 20 + 1) + "click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.pens.size() >= 2; }));
+    std::vector<host::PenEvent> want = {{host::PenAction::Down, 10, 20},
+                                        {host::PenAction::Up, 10, 20}};
+    EXPECT_EQ(m_sink.pens, want);
+
+    // A press in the bar is not the pen's, nor is what follows it until the release.
+    m_sink.pens.clear();
+    ASSERT_TRUE(xtest::Xdotool(Move(50, 100) + "mousedown 1 " + Move(300, 300) + "mouseup 1 " +
+                               Move(799, 699) + "click 1 " + Move(160, 30) + "click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.pens.size() >= 2; }));
+    m_host->WaitAndDispatch(100ms, m_sink);
+    want = {{host::PenAction::Down, 0, 0}, {host::PenAction::Up, 0, 0}};
+    EXPECT_EQ(m_sink.pens, want);
+
+    // Larger: three times fits in 900 x 1000 (720 x 960), bars of 90 and 20.
+    ASSERT_TRUE(Resize(900, 1000));
+    EXPECT_TRUE(PumpUntil([&] { return Shows(frame, 3, 90, 20, &why); })) << why;
+    m_sink.pens.clear();
+    ASSERT_TRUE(xtest::Xdotool(Move(90 + 3 * 239 + 2, 20 + 3 * 319 + 2) + "click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.pens.size() >= 2; }));
+    want = {{host::PenAction::Down, 239, 319}, {host::PenAction::Up, 239, 319}};
+    EXPECT_EQ(m_sink.pens, want);
+}
+
+TEST_F(SdlHostTest, FramesShowScaledAndOnlyWhenTheyChange) {
+    Open(2);
+    std::string why;
+    const host::Frame black{};
+    EXPECT_TRUE(PumpUntil([&] { return Shows(black, 2, 0, 0, &why); }))
+        << "not black before the first frame: " << why;
+
+    // From another thread, as the display's frame thread does.
+    host::Frame frame = Pattern();
+    std::thread([&] { m_host->Present(frame); }).join();
+    EXPECT_TRUE(PumpUntil([&] { return Shows(frame, 2, 0, 0, &why); })) << why;
+
+    const auto before = m_host->GetStats();
+    std::thread([&] { m_host->Present(frame); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return m_host->GetStats().framesSkipped > before.framesSkipped; }));
+    EXPECT_EQ(m_host->GetStats().framesDrawn, before.framesDrawn);
+
+    // One changed row is drawn (and only that part of the window is updated).
+    for (int x = 0; x < host::kScreenWidth; ++x) {
+        frame.pixels[static_cast<std::size_t>(150) * host::kScreenWidth + x] = 0xFFFF;
+    }
+    m_host->Present(frame);  // on the main thread: drawn at once
+    EXPECT_EQ(m_host->GetStats().framesDrawn, before.framesDrawn + 1);
+    EXPECT_TRUE(Shows(frame, 2, 0, 0, &why)) << why;
+
+    // Spoiled by someone else and exposed: the host paints it back.
+    ASSERT_TRUE(m_client->SpoilAndExpose(m_window));
+    EXPECT_TRUE(PumpUntil([&] { return Shows(frame, 2, 0, 0, &why); })) << why;
+}
+
+TEST_F(SdlHostTest, KeysBecomeVirtualKeyCodes) {
+    Open(1);
+    const std::string w = std::to_string(m_window);
+    // Home is not a device key and is left out.
+    ASSERT_TRUE(xtest::Xdotool("windowfocus " + w + " key a z 5 0 Left Up Right Down Return " +
+                               "Home Escape space BackSpace Tab F1 F12"));
+    const std::uint32_t codes[] = {'A',  'Z',  '5',  '0',  0x25, 0x26, 0x27, 0x28,
+                                   0x0D, 0x1B, 0x20, 0x08, 0x09, 0x70, 0x7B};
+    const std::size_t count = std::size(codes) * 2;
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.keys.size() >= count; }));
+    m_host->WaitAndDispatch(100ms, m_sink);
+    ASSERT_EQ(m_sink.keys.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        EXPECT_EQ(m_sink.keys[i].virtualKey, codes[i / 2]) << i;
+        EXPECT_EQ(m_sink.keys[i].down, i % 2 == 0) << i;
+        EXPECT_FALSE(m_sink.keys[i].repeat) << i;
+    }
+}
+
+TEST_F(SdlHostTest, HeldKeyRepeatsAreMarked) {
+    Open(1);
+    const std::string w = std::to_string(m_window);
+    ASSERT_TRUE(xtest::Xdotool("windowfocus " + w + " keydown x"));
+    const bool repeated = PumpUntil([&] { return m_sink.keys.size() >= 3; });
+    ASSERT_TRUE(xtest::Xdotool("keyup x"));
+    ASSERT_TRUE(repeated) << "the server did not repeat the held key";
+    ASSERT_TRUE(PumpUntil([&] { return !m_sink.keys.empty() && !m_sink.keys.back().down; }));
+    const auto& keys = m_sink.keys;
+    EXPECT_TRUE(keys.front().down);
+    EXPECT_FALSE(keys.front().repeat);
+    for (std::size_t i = 1; i + 1 < keys.size(); ++i) {
+        EXPECT_TRUE(keys[i].down && keys[i].repeat) << i;
+    }
+    EXPECT_FALSE(keys.back().repeat);
+    for (const auto& key : keys) {
+        EXPECT_EQ(key.virtualKey, static_cast<std::uint32_t>('X'));
+    }
+}
+
+TEST_F(SdlHostTest, CloseButtonAsksTheDeviceAndLeavesTheWindow) {
+    Open(1);
+    ASSERT_TRUE(m_client->SendDeleteWindow(m_window));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.closes >= 1; }));
+    m_host->WaitAndDispatch(100ms, m_sink);
+    EXPECT_EQ(m_sink.closes, 1);
+    EXPECT_TRUE(m_client->Exists(m_window)) << "the device decides when its window goes";
+
+    m_host->CloseWindow();
+    EXPECT_FALSE(m_host->HasScreen());
+    EXPECT_TRUE(PumpUntil([&] { return !m_client->Exists(m_window); }));
+}
+
+TEST_F(SdlHostTest, WaitsBlockUntilWakeOrTimeout) {
+    Open(1);
+    m_host->WaitAndDispatch(0ms, m_sink);  // settle what the window's opening queued
+
+    auto start = Clock::now();
+    m_host->WaitAndDispatch(200ms, m_sink);
+    EXPECT_GE(Clock::now() - start, 190ms);
+    EXPECT_LT(Clock::now() - start, 2s);
+
+    m_host->Wake();
+    start = Clock::now();
+    m_host->WaitAndDispatch(10s, m_sink);
+    EXPECT_LT(Clock::now() - start, 2s) << "a wake before the wait was lost";
+
+    std::atomic<bool> done{false};
+    std::thread waker([&] {
+        while (!done.load()) {
+            m_host->Wake();
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    start = Clock::now();
+    m_host->WaitAndDispatch(10s, m_sink);
+    done.store(true);
+    waker.join();
+    EXPECT_LT(Clock::now() - start, 5s) << "a wake from another thread was lost";
+}
+
+TEST_F(SdlHostTest, MessageBoxShowsOverTheWindowAndReturnsWhenClosed) {
+    Open(1);
+    // SDL shows the box from a forked child process. No Xlib call of this process may run
+    // while it forks (a child inheriting a held Xlib lock hangs), so xdotool, a process of its
+    // own, watches for the new window, and only then is it touched from here.
+    const std::string list = "search --onlyvisible --classname ''";
+    const std::vector<unsigned long> before = xtest::XdotoolWindows(list);
+    std::atomic<unsigned long> owner{0};
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        const auto deadline = Clock::now() + 5s;
+        while (Clock::now() < deadline && !closed.load()) {
+            for (unsigned long window : xtest::XdotoolWindows(list)) {
+                if (std::find(before.begin(), before.end(), window) != before.end()) {
+                    continue;
+                }
+                xtest::Client client(s_server->Display());
+                if (client.Title(window) == "Error" && client.SendDeleteWindow(window)) {
+                    owner.store(client.TransientFor(window));
+                    closed.store(true);
+                }
+            }
+        }
+        if (!closed.load()) {
+            // The box cannot be closed from here; end rather than hang the run.
+            std::fprintf(stderr, "the message box did not appear\n");
+            std::_Exit(1);
+        }
+    });
+    const bool shown = m_host->ShowMessageBox("Error", "Something failed.\nError code=0x1.");
+    closer.join();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(owner.load(), m_window) << "the box does not stand over the host window";
+}
+
+}  // namespace

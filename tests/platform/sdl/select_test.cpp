@@ -1,0 +1,56 @@
+// WAVECYCLE_HOST and WAVECYCLE_SCALE pick the host and its scale.
+#include "platform/host/select.h"
+
+#include <gtest/gtest.h>
+
+#include "env_override.h"
+#include "platform/host/sdl/sdl_host.h"
+
+namespace {
+
+TEST(HostSelection, PicksTheBackendAndScaleFromTheEnvironment) {
+    struct Case {
+        const char* host;
+        const char* scale;
+        const char* name;
+        int sdlScale;           // for the sdl backend
+        const char* complaint;  // what stderr and *error must mention; empty: nothing
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "sdl", 2, ""},
+        {"", "", "sdl", 2, ""},
+        {"sdl", "3", "sdl", 3, ""},
+        {"sdl", "8", "sdl", 8, ""},
+        {"headless", "12", "headless", 0, ""},
+        {"window", nullptr, "sdl", 2, "WAVECYCLE_HOST=\"window\""},
+        {"SDL", "1", "sdl", 1, "WAVECYCLE_HOST=\"SDL\""},
+        {"sdl", "12", "sdl", 2, "WAVECYCLE_SCALE=\"12\""},
+        {nullptr, "0", "sdl", 2, "WAVECYCLE_SCALE=\"0\""},
+    };
+    for (const Case& c : cases) {
+        xtest::EnvOverride env;
+        env.Set("WAVECYCLE_HOST", c.host);
+        env.Set("WAVECYCLE_SCALE", c.scale);
+        std::string error;
+        testing::internal::CaptureStderr();
+        std::unique_ptr<host::Host> selected = host::CreateHostFromEnvironment(&error);
+        const std::string stderrText = testing::internal::GetCapturedStderr();
+        const std::string label =
+            std::string(c.host ? c.host : "(unset)") + " / " + (c.scale ? c.scale : "(unset)");
+        ASSERT_NE(selected, nullptr) << label;
+        EXPECT_STREQ(selected->Name(), c.name) << label;
+        if (auto* sdl = dynamic_cast<host::SdlHost*>(selected.get())) {
+            EXPECT_EQ(sdl->Scale(), c.sdlScale) << label;
+        }
+        const std::string complaint = c.complaint;
+        if (complaint.empty()) {
+            EXPECT_EQ(error, "") << label;
+            EXPECT_EQ(stderrText, "") << label;
+        } else {
+            EXPECT_NE(error.find(complaint), std::string::npos) << label << ": " << error;
+            EXPECT_NE(stderrText.find(complaint), std::string::npos) << label << ": " << stderrText;
+        }
+    }
+}
+
+}  // namespace

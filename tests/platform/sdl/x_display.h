@@ -1,0 +1,80 @@
+// A private X server for the desktop window's tests, and what the tests ask of it: find a
+// window by title, read its pixels, ask it to close, drive the pointer and keys (xdotool).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace xtest {
+
+// True when an executable of that name is on PATH.
+bool OnPath(const std::string& program);
+
+// Xvfb on a display number it picks itself (-displayfd), without TCP; stopped when destroyed.
+class Xvfb {
+  public:
+    // Null, with the reason in *error, when the server cannot be started within a few seconds.
+    static std::unique_ptr<Xvfb> Start(std::string* error);
+    ~Xvfb();
+
+    const std::string& Display() const { return m_display; }  // ":N"
+    pid_t Pid() const { return m_pid; }
+
+  private:
+    Xvfb(pid_t pid, std::string display) : m_pid(pid), m_display(std::move(display)) {}
+    pid_t m_pid;
+    std::string m_display;
+};
+
+// Pixels of a window as 0xRRGGBB, row after row.
+struct Snapshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> rgb;
+    std::uint32_t At(int x, int y) const {
+        return rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                   static_cast<std::size_t>(x)];
+    }
+};
+
+// A client connection of the test's own, separate from the host's.
+class Client {
+  public:
+    explicit Client(const std::string& display);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool Connected() const { return m_display != nullptr; }
+    // A top-level window with that exact title; 0 when none appears within the timeout.
+    unsigned long FindWindow(const std::string& title, std::chrono::milliseconds timeout);
+    bool Exists(unsigned long window);
+    // _NET_WM_NAME, else WM_NAME.
+    std::string Title(unsigned long window);
+    // The window a dialog says it belongs to (WM_TRANSIENT_FOR); 0 when none.
+    unsigned long TransientFor(unsigned long window);
+    bool Size(unsigned long window, int* width, int* height);
+    bool Read(unsigned long window, Snapshot* snapshot);
+    // What a window manager sends when the user clicks the close button.
+    bool SendDeleteWindow(unsigned long window);
+    // Paints over the window's contents and then asks it to repaint (an Expose event), as
+    // when another window that covered it goes away.
+    bool SpoilAndExpose(unsigned long window);
+    // The window's icon (_NET_WM_ICON, the first image), pixels 0xAARRGGBB.
+    bool Icon(unsigned long window, int* width, int* height, std::vector<std::uint32_t>* argb);
+
+  private:
+    void* m_display = nullptr;  // Display*; Xlib stays out of the tests' headers
+};
+
+// Runs xdotool with the arguments (a shell word list); true when it exits with 0.
+bool Xdotool(const std::string& arguments);
+// Runs an xdotool command that prints window ids; the ids printed.
+std::vector<unsigned long> XdotoolWindows(const std::string& arguments);
+
+}  // namespace xtest

@@ -80,13 +80,8 @@ std::wstring CommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
     InstallSignalWatcher();
 #ifndef WAVECYCLE_NO_HOST_SELECT
-    std::string error;
-    auto selected = host::CreateHostFromEnvironment(&error);
-    if (!selected) {
-        std::fprintf(stderr, "wavecycle: %s\n", error.c_str());
-        return 2;
-    }
-    host::InstallHost(std::move(selected));
+    std::string error;  // already on stderr; the default host serves
+    host::InstallHost(host::CreateHostFromEnvironment(&error));
 #endif
     const HINSTANCE instance = InstanceFromResourceTable(&kProgramResources);
     std::wstring commandLine = CommandLine(argc, argv);

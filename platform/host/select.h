@@ -9,7 +9,8 @@
 
 namespace host {
 
-// Null, with the reason in *error, for a backend name it does not know.
+// Never null. A backend name it does not know, or a bad WAVECYCLE_SCALE, is reported on stderr
+// and in *error (empty when all is well), and the default is used.
 std::unique_ptr<Host> CreateHostFromEnvironment(std::string* error);
 
 }  // namespace host

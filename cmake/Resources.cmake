@@ -106,4 +106,5 @@ function(wavecycle_add_resources)
   target_include_directories(${R_TARGET} PRIVATE "${PROJECT_SOURCE_DIR}")
 endfunction()
 
-set(_WAVECYCLE_RESOURCES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
+# Cached so that the function also works from a project that adds this one as a subdirectory.
+set(_WAVECYCLE_RESOURCES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}" CACHE INTERNAL "")

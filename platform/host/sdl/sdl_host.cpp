@@ -185,6 +185,15 @@ struct SdlHost::Impl {
             SDL_Quit();
             return false;
         }
+        // Without a display SDL falls back to drivers that show nothing; that is no screen.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
+            std::strcmp(driver, "dummy") == 0) {
+            lastError = std::string("no desktop display (SDL offers only its \"") +
+                        (driver != nullptr ? driver : "none") + "\" video driver)";
+            SDL_Quit();
+            return false;
+        }
         const Uint32 type = SDL_RegisterEvents(1);
         if (type == static_cast<Uint32>(-1)) {
             lastError = SDL_GetError();

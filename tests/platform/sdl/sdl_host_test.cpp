@@ -111,11 +111,20 @@ TEST(SdlHostScale, TakesOneToEightAndRefusesTheRest) {
 
 // ---- no display at all ----
 
-class SdlHostWithoutDisplay : public ::testing::Test {
+// Two ways to have no display: a server address nobody answers (SDL pinned to X11 so that a
+// desktop session's Wayland socket on the developer's machine does not stand in for it), and
+// no display variable at all, where SDL would fall back to a driver that shows nothing.
+enum class MissingDisplay { Unanswered, Unset };
+
+class SdlHostWithoutDisplay : public ::testing::TestWithParam<MissingDisplay> {
   protected:
     void SetUp() override {
-        // A display number nobody serves; SDL pinned to X11 so that a desktop session's Wayland
-        // socket on the developer's machine does not stand in for the missing server.
+        if (GetParam() == MissingDisplay::Unset) {
+            m_env.Set("DISPLAY", nullptr);
+            m_env.Set("WAYLAND_DISPLAY", nullptr);
+            m_env.Set("SDL_VIDEODRIVER", nullptr);
+            return;
+        }
         for (int n = 4000; n < 5000 && m_display.empty(); ++n) {
             struct stat info;
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
@@ -133,7 +142,7 @@ class SdlHostWithoutDisplay : public ::testing::Test {
     xtest::EnvOverride m_env;
 };
 
-TEST_F(SdlHostWithoutDisplay, OpenFailsAndTheHostStaysUsable) {
+TEST_P(SdlHostWithoutDisplay, OpenFailsAndTheHostStaysUsable) {
     host::SdlHost sdl(2);
     const auto start = Clock::now();
     EXPECT_FALSE(sdl.OpenWindow({kTitle, {}}));
@@ -161,6 +170,12 @@ TEST_F(SdlHostWithoutDisplay, OpenFailsAndTheHostStaysUsable) {
     waker.join();
     EXPECT_TRUE(sink.pens.empty() && sink.keys.empty() && sink.closes == 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Missing, SdlHostWithoutDisplay,
+                         ::testing::Values(MissingDisplay::Unanswered, MissingDisplay::Unset),
+                         [](const ::testing::TestParamInfo<MissingDisplay>& info) {
+                             return info.param == MissingDisplay::Unset ? "Unset" : "Unanswered";
+                         });
 
 // ---- in a private X server ----
 

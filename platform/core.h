@@ -225,6 +225,9 @@ void ResetInstanceNamespace();
 std::string InstanceNamespace();
 void JoinInstanceNamespace(const std::string& name);
 
+// kernel.cpp: the test seam that makes the next CreateThread fail with `error` (0: none).
+void SetCreateThreadFailure(DWORD error);
+
 // windows.cpp: what the single-instance service asks of this process, and the test seam.
 std::uint64_t FindPublishedWindow(const std::wstring* className, const std::wstring* title);
 bool QueueRaise(std::uint64_t handle);  // any thread: the owner raises and activates it

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <system_error>
 #include <thread>
@@ -325,10 +326,25 @@ BOOL EventModify(HANDLE event, DWORD function) {
     return TRUE;
 }
 
+namespace {
+// A test's request that the next CreateThread fail (0: none).
+std::atomic<DWORD> g_createThreadFailure{0};
+}  // namespace
+
+namespace platform::detail {
+void SetCreateThreadFailure(DWORD error) {
+    g_createThreadFailure = error;
+}
+}  // namespace platform::detail
+
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, std::size_t, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId) {
     if (start == nullptr) {
         t_lastError = ERROR_INVALID_PARAMETER;
+        return nullptr;
+    }
+    if (const DWORD forced = g_createThreadFailure.exchange(0); forced != 0) {
+        t_lastError = forced;
         return nullptr;
     }
     auto object = std::make_shared<ThreadObject>();

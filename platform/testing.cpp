@@ -6,6 +6,7 @@
 namespace platform::testing {
 
 void ResetDevice(Taskbar taskbar) {
+    detail::SetCreateThreadFailure(0);
     detail::ResetWindows(static_cast<int>(taskbar));
     // A test device sees only the processes that join it, not tests running beside it.
     detail::ResetInstanceNamespace();
@@ -13,6 +14,10 @@ void ResetDevice(Taskbar taskbar) {
 
 DWORD FullScreenState(HWND window) {
     return detail::FullScreenStateOf(window);
+}
+
+void FailNextCreateThread(DWORD error) {
+    detail::SetCreateThreadFailure(error);
 }
 
 std::string DeviceNamespace() {

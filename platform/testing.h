@@ -19,6 +19,10 @@ void ResetDevice(Taskbar taskbar = Taskbar::HHTaskbar);
 // The state SHFullScreen last set for a window (0 when never called).
 DWORD FullScreenState(HWND window);
 
+// The next CreateThread of this process fails with the given error code and starts nothing
+// (the system refusing a thread cannot be provoked otherwise). ResetDevice forgets it.
+void FailNextCreateThread(DWORD error);
+
 // Processes find each other's windows (FindWindowW, SetForegroundWindow) only within one
 // device. ResetDevice gives the process a device of its own, so tests running side by side
 // never see each other; a helper process joins the test's device by its name.

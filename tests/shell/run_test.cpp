@@ -81,6 +81,11 @@ TEST_F(RunTest, EachFailingStartUpStepStoresItsTextAndUndoesWhatItMust) {
          kHookFailure, L"Start failed.", true, {"OnStart", "OnStop"}, 1},
         {"LoadAssets", NoConfigChange, [](RecordingApp& app) { app.loadResult = kHookFailure; },
          kHookFailure, L"", true, {"OnStart", "LoadAssets", "OnStop"}, 1},
+        {"frame thread",
+         [](APPCONFIG&) { platform::testing::FailNextCreateThread(ERROR_NOT_ENOUGH_MEMORY); },
+         NoHookChange,
+         E_FAIL, L"Could not create primary thread.\nError code=0x8.", true,
+         {"OnStart", "LoadAssets", "OnStop"}, 1},
     };
     // clang-format on
     for (const StartUpCase& c : cases) {

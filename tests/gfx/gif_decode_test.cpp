@@ -14,20 +14,20 @@ namespace {
 using gfx::DecodedImage;
 using gfx::DecodeGif;
 using gfx_test::Bytes;
-using gfx_test::GifSpec;
+using gfx_test::GifRecipe;
 using gfx_test::RawImage;
 
 HRESULT Decode(const Bytes& bytes, DecodedImage* image) {
     return DecodeGif(bytes.data(), bytes.size(), image);
 }
 
-GifSpec Tiny() {
-    GifSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.palette = {0xFF00FF, 0xFFFFFF, 0x123456, 0x00FF00};
-    spec.indices = {0, 1, 2, 3, 2, 0};
-    return spec;
+GifRecipe Tiny() {
+    GifRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.palette = {0xFF00FF, 0xFFFFFF, 0x123456, 0x00FF00};
+    recipe.indices = {0, 1, 2, 3, 2, 0};
+    return recipe;
 }
 
 TEST(GifDecodeTest, PaletteColoursBecomeRgb565) {
@@ -44,28 +44,28 @@ TEST(GifDecodeTest, PaletteColoursBecomeRgb565) {
 }
 
 TEST(GifDecodeTest, TransparentIndexIsIgnored) {
-    GifSpec spec = Tiny();
-    spec.transparentIndex = 1;
+    GifRecipe recipe = Tiny();
+    recipe.transparentIndex = 1;
     DecodedImage image;
-    ASSERT_EQ(Decode(gfx_test::WriteGif(spec), &image), GD_OK);
+    ASSERT_EQ(Decode(gfx_test::WriteGif(recipe), &image), GD_OK);
     EXPECT_EQ(image.pixels[1], 0xFFFF);
 }
 
 TEST(GifDecodeTest, InterlacedRowsLandInPlace) {
-    GifSpec spec;
-    spec.width = 2;
-    spec.height = 11;
+    GifRecipe recipe;
+    recipe.width = 2;
+    recipe.height = 11;
     for (int i = 0; i < 16; ++i) {
-        spec.palette.push_back(static_cast<std::uint32_t>(i) << 3);  // blue 0..15
+        recipe.palette.push_back(static_cast<std::uint32_t>(i) << 3);  // blue 0..15
     }
-    for (int row = 0; row < spec.height; ++row) {
-        spec.indices.push_back(static_cast<std::uint8_t>(row));
-        spec.indices.push_back(static_cast<std::uint8_t>(15 - row));
+    for (int row = 0; row < recipe.height; ++row) {
+        recipe.indices.push_back(static_cast<std::uint8_t>(row));
+        recipe.indices.push_back(static_cast<std::uint8_t>(15 - row));
     }
-    spec.interlace = true;
+    recipe.interlace = true;
     DecodedImage image;
-    ASSERT_EQ(Decode(gfx_test::WriteGif(spec), &image), GD_OK);
-    for (int row = 0; row < spec.height; ++row) {
+    ASSERT_EQ(Decode(gfx_test::WriteGif(recipe), &image), GD_OK);
+    for (int row = 0; row < recipe.height; ++row) {
         EXPECT_EQ(image.pixels[static_cast<std::size_t>(row * 2)], row) << row;
         EXPECT_EQ(image.pixels[static_cast<std::size_t>(row * 2 + 1)], 15 - row) << row;
     }
@@ -128,17 +128,17 @@ TEST(GifDecodeTest, MalformedFilesAreRefused) {
 }
 
 TEST(GifDecodeTest, TruncatedOrCorruptedFilesFailCleanlyOrDecodeWhole) {
-    GifSpec spec;
-    spec.width = 9;
-    spec.height = 7;
-    spec.interlace = true;
+    GifRecipe recipe;
+    recipe.width = 9;
+    recipe.height = 7;
+    recipe.interlace = true;
     for (int i = 0; i < 8; ++i) {
-        spec.palette.push_back(0x204080u * static_cast<std::uint32_t>(i));
+        recipe.palette.push_back(0x204080u * static_cast<std::uint32_t>(i));
     }
-    for (int i = 0; i < spec.width * spec.height; ++i) {
-        spec.indices.push_back(static_cast<std::uint8_t>((i * 5) % 8));
+    for (int i = 0; i < recipe.width * recipe.height; ++i) {
+        recipe.indices.push_back(static_cast<std::uint8_t>((i * 5) % 8));
     }
-    const Bytes full = gfx_test::WriteGif(spec);
+    const Bytes full = gfx_test::WriteGif(recipe);
     DecodedImage reference;
     ASSERT_EQ(Decode(full, &reference), GD_OK);
 

@@ -80,7 +80,7 @@ void PutImageData(Bytes& out, const std::vector<std::uint8_t>& indices) {
 
 }  // namespace
 
-Bytes WriteGif(const GifSpec& spec) {
+Bytes WriteGif(const GifRecipe& recipe) {
     Bytes out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, WriteToBytes, &error);
@@ -88,7 +88,7 @@ Bytes WriteGif(const GifSpec& spec) {
         return {};
     }
     std::vector<GifColorType> colors;
-    for (std::uint32_t c : spec.palette) {
+    for (std::uint32_t c : recipe.palette) {
         colors.push_back(GifColorType{static_cast<GifByteType>(c >> 16),
                                       static_cast<GifByteType>(c >> 8),
                                       static_cast<GifByteType>(c)});
@@ -96,39 +96,39 @@ Bytes WriteGif(const GifSpec& spec) {
     ColorMapObject* map = GifMakeMapObject(static_cast<int>(colors.size()), colors.data());
     bool ok = map != nullptr;
     EGifSetGifVersion(gif, true);
-    ok = ok &&
-         EGifPutScreenDesc(gif, spec.width, spec.height, 8, spec.backgroundIndex, map) == GIF_OK;
-    if (ok && spec.transparentIndex >= 0) {
+    ok = ok && EGifPutScreenDesc(gif, recipe.width, recipe.height, 8, recipe.backgroundIndex,
+                                 map) == GIF_OK;
+    if (ok && recipe.transparentIndex >= 0) {
         GraphicsControlBlock gcb{};
         gcb.DisposalMode = DISPOSAL_UNSPECIFIED;
-        gcb.TransparentColor = spec.transparentIndex;
+        gcb.TransparentColor = recipe.transparentIndex;
         std::array<GifByteType, 4> extension{};
         const std::size_t length = EGifGCBToExtension(&gcb, extension.data());
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
                               extension.data()) == GIF_OK;
     }
-    ok = ok &&
-         EGifPutImageDesc(gif, 0, 0, spec.width, spec.height, spec.interlace, nullptr) == GIF_OK;
+    ok = ok && EGifPutImageDesc(gif, 0, 0, recipe.width, recipe.height, recipe.interlace,
+                                nullptr) == GIF_OK;
     std::vector<int> rows;
-    if (spec.interlace) {
+    if (recipe.interlace) {
         for (auto [first, step] :
              {std::pair{0, 8}, std::pair{4, 8}, std::pair{2, 4}, std::pair{1, 2}}) {
-            for (int row = first; row < spec.height; row += step) {
+            for (int row = first; row < recipe.height; row += step) {
                 rows.push_back(row);
             }
         }
     } else {
-        for (int row = 0; row < spec.height; ++row) {
+        for (int row = 0; row < recipe.height; ++row) {
             rows.push_back(row);
         }
     }
-    std::vector<GifPixelType> line(static_cast<std::size_t>(spec.width));
+    std::vector<GifPixelType> line(static_cast<std::size_t>(recipe.width));
     for (int row : rows) {
-        for (int x = 0; x < spec.width; ++x) {
+        for (int x = 0; x < recipe.width; ++x) {
             line[static_cast<std::size_t>(x)] =
-                spec.indices[static_cast<std::size_t>(row * spec.width + x)];
+                recipe.indices[static_cast<std::size_t>(row * recipe.width + x)];
         }
-        ok = ok && EGifPutLine(gif, line.data(), spec.width) == GIF_OK;
+        ok = ok && EGifPutLine(gif, line.data(), recipe.width) == GIF_OK;
     }
     ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
     GifFreeMapObject(map);

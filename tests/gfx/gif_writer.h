@@ -9,7 +9,7 @@ namespace gfx_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct GifSpec {
+struct GifRecipe {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> palette;  // 0xRRGGBB, a power of two from 2 to 256 entries
@@ -20,7 +20,7 @@ struct GifSpec {
 };
 
 // Written with giflib's encoder; empty on failure.
-Bytes WriteGif(const GifSpec& spec);
+Bytes WriteGif(const GifRecipe& recipe);
 
 struct RawImage {
     int left = 0;

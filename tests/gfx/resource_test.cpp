@@ -21,12 +21,12 @@ using gfx_test::ReadPixels;
 constexpr std::uint16_t kMagenta = 0xF81F;
 
 Bytes TinyGif() {
-    gfx_test::GifSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.palette = {0xFF00FF, 0xFFFFFF, 0x0000FF, 0x00FF00};
-    spec.indices = {0, 1, 0, 2, 3, 0};
-    return gfx_test::WriteGif(spec);
+    gfx_test::GifRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.palette = {0xFF00FF, 0xFFFFFF, 0x0000FF, 0x00FF00};
+    recipe.indices = {0, 1, 0, 2, 3, 0};
+    return gfx_test::WriteGif(recipe);
 }
 
 TEST(ResourceTest, GifResourceBecomesAKeyableSurface) {

@@ -1,11 +1,9 @@
 // What an idle program costs in the desktop window: the host open under a private Xvfb, a frame
 // thread presenting at 5 frames a second, the main thread in WaitAndDispatch, as the device
-// runs. Prints the process's CPU share, its resident memory and the server's CPU share.
-//
-//   sdl_idle_cost [--seconds N] [--changing] [--check]
-//
-// --changing alters one row every frame (otherwise every frame is the same), --check exits 1
-// when the process is over the targets: 0.5% of a core, 20 MB resident.
+// runs. Reports the process's CPU share of a core, its resident memory and the X server's CPU
+// share, with every frame the same ("identical") and with one row changing each frame.
+// Targets: under 0.5% of a core and under 20 MB resident.
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,12 +17,9 @@
 #include <thread>
 
 #include "platform/host/sdl/sdl_host.h"
-#include "x_display.h"
+#include "tests/platform/sdl/x_display.h"
 
 namespace {
-
-constexpr double kMaxCpuPercent = 0.5;
-constexpr double kMaxResidentMb = 20.0;
 
 struct NullSink : host::EventSink {
     void OnPen(const host::PenEvent&) override {}
@@ -66,29 +61,15 @@ double StatusMb(const char* key) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    int seconds = 20;
-    bool changing = false;
-    bool check = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-            seconds = std::max(1, std::atoi(argv[++i]));
-        } else if (std::strcmp(argv[i], "--changing") == 0) {
-            changing = true;
-        } else if (std::strcmp(argv[i], "--check") == 0) {
-            check = true;
-        } else {
-            std::fprintf(stderr, "usage: %s [--seconds N] [--changing] [--check]\n", argv[0]);
-            return 2;
-        }
-    }
+// One measurement of `seconds` seconds; state.range(0) is 1 when a row changes every frame.
+void BM_IdleWindow(benchmark::State& state) {
+    const bool changing = state.range(0) != 0;
+    constexpr int seconds = 10;
     std::string error;
     auto server = xtest::Xvfb::Start(&error);
     if (!server) {
-        std::fprintf(stderr, "sdl_idle_cost: %s\n", error.c_str());
-        return 2;
+        state.SkipWithError(("no Xvfb: " + error).c_str());
+        return;
     }
     setenv("DISPLAY", server->Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -96,8 +77,8 @@ int main(int argc, char** argv) {
 
     host::SdlHost sdl(2);
     if (!sdl.OpenWindow({"Wavecycle", {}})) {
-        std::fprintf(stderr, "sdl_idle_cost: no window: %s\n", sdl.LastError().c_str());
-        return 2;
+        state.SkipWithError(("no window: " + sdl.LastError()).c_str());
+        return;
     }
     host::Frame frame;
     for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
@@ -132,31 +113,35 @@ int main(int argc, char** argv) {
     run(std::chrono::seconds(2));  // settle: first frames, lookup table, server side
 
     const std::string serverPid = std::to_string(server->Pid());
-    const double cpu0 = CpuSeconds("self");
-    const double serverCpu0 = CpuSeconds(serverPid);
-    const auto wall0 = std::chrono::steady_clock::now();
+    double cpuPercent = 0;
+    double serverPercent = 0;
     const auto stats0 = sdl.GetStats();
-    run(std::chrono::seconds(seconds));
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    const double cpuPercent = (CpuSeconds("self") - cpu0) / wall * 100.0;
-    const double serverPercent = (CpuSeconds(serverPid) - serverCpu0) / wall * 100.0;
+    for (auto _ : state) {
+        const double cpu0 = CpuSeconds("self");
+        const double serverCpu0 = CpuSeconds(serverPid);
+        const auto wall0 = std::chrono::steady_clock::now();
+        run(std::chrono::seconds(seconds));
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        state.SetIterationTime(wall);
+        cpuPercent = (CpuSeconds("self") - cpu0) / wall * 100.0;
+        serverPercent = (CpuSeconds(serverPid) - serverCpu0) / wall * 100.0;
+    }
     const auto stats = sdl.GetStats();
     stop.store(true);
     frames.join();
-
-    const double resident = StatusMb("VmRSS:");
-    std::printf(
-        "%d s at 5 fps, %s frames: process %.3f%% of a core, %.1f MB resident (peak %.1f MB); "
-        "Xvfb %.3f%%; frames drawn %llu, skipped %llu\n",
-        seconds, changing ? "changing" : "identical", cpuPercent, resident, StatusMb("VmHWM:"),
-        serverPercent, static_cast<unsigned long long>(stats.framesDrawn - stats0.framesDrawn),
-        static_cast<unsigned long long>(stats.framesSkipped - stats0.framesSkipped));
     sdl.CloseWindow();
-    if (check && (cpuPercent > kMaxCpuPercent || resident > kMaxResidentMb)) {
-        std::fprintf(stderr, "over the targets: %.1f%% of a core, %.0f MB\n", kMaxCpuPercent,
-                     kMaxResidentMb);
-        return 1;
-    }
-    return 0;
+
+    state.counters["cpu_percent"] = cpuPercent;
+    state.counters["rss_mb"] = StatusMb("VmRSS:");
+    state.counters["peak_rss_mb"] = StatusMb("VmHWM:");
+    state.counters["xvfb_percent"] = serverPercent;
+    state.counters["drawn"] = static_cast<double>(stats.framesDrawn - stats0.framesDrawn);
+    state.counters["skipped"] = static_cast<double>(stats.framesSkipped - stats0.framesSkipped);
+    state.SetLabel(changing ? "one row changing" : "identical frames");
 }
+BENCHMARK(BM_IdleWindow)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -498,8 +498,13 @@ TEST_F(SdlHostTest, MessageBoxShowsOverTheWindowAndReturnsWhenClosed) {
                     continue;
                 }
                 xtest::Client client(s_server->Display());
-                if (client.Title(window) == "Error" && client.SendDeleteWindow(window)) {
-                    owner.store(client.TransientFor(window));
+                if (client.Title(window) != "Error") {
+                    continue;
+                }
+                // Read the owner before closing: once closed, the box and its hint are gone.
+                const unsigned long transientFor = client.TransientFor(window);
+                if (client.SendDeleteWindow(window)) {
+                    owner.store(transientFor);
                     closed.store(true);
                 }
             }

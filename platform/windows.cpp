@@ -46,6 +46,16 @@ std::shared_ptr<WindowObject> WindowLocked(std::uintptr_t value) {
     return FindAs<WindowObject>(value, Kind::Window);
 }
 
+// The window behind a handle; null, with ERROR_INVALID_WINDOW_HANDLE as the last error, when
+// there is none.
+std::shared_ptr<WindowObject> WindowOrErrorLocked(HWND hwnd) {
+    auto window = WindowLocked(Value(hwnd));
+    if (!window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    }
+    return window;
+}
+
 bool IsPublic(const WindowObject& window) {
     return !window.system && window.parent == 0 && !window.destroying;
 }
@@ -780,9 +790,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM) {
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::unique_lock held(S().lock);
-    auto window = WindowLocked(Value(hwnd));
+    auto window = WindowOrErrorLocked(hwnd);
     if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
     const WNDPROC procedure = window->windowClass->wc.lpfnWndProc;
@@ -1014,9 +1023,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
     Reports reports;
     {
         std::lock_guard guard(S().lock);
-        window = WindowLocked(Value(hwnd));
+        window = WindowOrErrorLocked(hwnd);
         if (!window) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
         wasVisible = window->visible;
@@ -1089,9 +1097,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
     host::DeviceEvent report;
     {
         std::lock_guard guard(S().lock);
-        auto window = WindowLocked(Value(hwnd));
+        auto window = WindowOrErrorLocked(hwnd);
         if (!window) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
         const std::int64_t right = static_cast<std::int64_t>(x) + std::max(width, 0);
@@ -1185,9 +1192,8 @@ BOOL SHFullScreen(HWND hwnd, DWORD state) {
     host::DeviceEvent report;
     {
         std::lock_guard guard(S().lock);
-        auto window = WindowLocked(Value(hwnd));
+        auto window = WindowOrErrorLocked(hwnd);
         if (!window) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
         window->fullScreenState = state;

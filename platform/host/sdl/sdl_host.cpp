@@ -180,9 +180,7 @@ struct SdlHost::Impl {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         // Every tap is the pen's, also the one that gives the window the desktop focus.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            lastError = SDL_GetError();
-            SDL_Quit();
+        if (!InitDesktopVideo()) {
             return false;
         }
         // Without a display SDL falls back to drivers that show nothing; that is no screen.
@@ -226,6 +224,32 @@ struct SdlHost::Impl {
         Repaint();
         // A frame presented before the window opened shows at the first wait.
         return true;
+    }
+
+    // Left to itself SDL would go on from X11 and Wayland to the console's DRM driver, which
+    // takes over the whole screen (or stalls without a seat); a desktop window wants neither.
+    // A driver the user names in SDL_VIDEODRIVER is still honoured.
+    bool InitDesktopVideo() {
+        const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+        if (chosen != nullptr && *chosen != '\0') {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                return true;
+            }
+            lastError = SDL_GetError();
+            SDL_Quit();
+            return false;
+        }
+        std::string errors;
+        for (const char* driver : {"x11", "wayland"}) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+                return true;
+            }
+            errors += std::string(errors.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+            SDL_Quit();
+        }
+        lastError = "no desktop display (" + errors + ")";
+        return false;
     }
 
     void CloseWindow() {

@@ -148,6 +148,10 @@ TEST_P(SdlHostWithoutDisplay, OpenFailsAndTheHostStaysUsable) {
     EXPECT_FALSE(sdl.OpenWindow({kTitle, {}}));
     EXPECT_FALSE(sdl.HasScreen());
     EXPECT_FALSE(sdl.LastError().empty());
+    if (GetParam() == MissingDisplay::Unset) {
+        // Not the console's DRM driver either, even where the machine has one.
+        EXPECT_NE(sdl.LastError().find("no desktop display"), std::string::npos) << sdl.LastError();
+    }
     EXPECT_FALSE(sdl.ShowMessageBox("Error", "No display"));
     EXPECT_LT(Clock::now() - start, 5s);
 

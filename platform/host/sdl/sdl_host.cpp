@@ -189,6 +189,7 @@ struct SdlHost::Impl {
             std::strcmp(driver, "dummy") == 0) {
             lastError = std::string("no desktop display (SDL offers only its \"") +
                         (driver != nullptr ? driver : "none") + "\" video driver)";
+            noDisplay = true;
             SDL_Quit();
             return false;
         }
@@ -207,6 +208,7 @@ struct SdlHost::Impl {
             return false;
         }
         lastError.clear();
+        noDisplay = false;
         SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
         SetIcon(description.icon);
         // No text is typed into the device; spare the input method machinery.
@@ -236,6 +238,7 @@ struct SdlHost::Impl {
                 return true;
             }
             lastError = SDL_GetError();
+            noDisplay = true;
             SDL_Quit();
             return false;
         }
@@ -249,6 +252,7 @@ struct SdlHost::Impl {
             SDL_Quit();
         }
         lastError = "no desktop display (" + errors + ")";
+        noDisplay = true;
         return false;
     }
 
@@ -577,6 +581,9 @@ struct SdlHost::Impl {
     const int scale;
     SDL_Window* window = nullptr;
     std::string lastError;
+    // OpenWindow found no desktop display: an error box has nowhere to go either, and SDL's
+    // box would fork and load X11 again just to find that out.
+    bool noDisplay = false;
     std::atomic<bool> hasScreen{false};
 
     int wakePipe[2] = {-1, -1};
@@ -647,6 +654,9 @@ void SdlHost::Wake() {
 }
 
 bool SdlHost::ShowMessageBox(const std::string& caption, const std::string& text) {
+    if (m_impl->noDisplay) {
+        return false;
+    }
     const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(),
                                                 m_impl->window) == 0;
     return shown;

@@ -18,7 +18,9 @@
 // Limits: desktop focus and minimising are not reported to the device; only the left button is
 // the pen (no hover, no pressure, no double taps); keys outside letters, digits, arrows,
 // Return, Escape, Space, Backspace, Tab and F1..F12 are ignored; window positions asked by the
-// device are not mirrored. Without a display OpenWindow fails and HasScreen stays false.
+// device are not mirrored. SDL is asked for X11, then Wayland, and no other driver unless the
+// user names one in SDL_VIDEODRIVER. Without a display OpenWindow fails, HasScreen stays false
+// and ShowMessageBox returns false. The error box needs the X server's core fonts.
 //
 // Dependencies: SDL 2 (video subsystem only), POSIX pipes, the C++ standard library.
 #pragma once

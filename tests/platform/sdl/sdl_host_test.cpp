@@ -495,6 +495,9 @@ TEST_F(SdlHostTest, MessageBoxShowsOverTheWindowAndReturnsWhenClosed) {
     std::atomic<unsigned long> owner{0};
     std::atomic<bool> closed{false};
     std::thread closer([&] {
+        // Stay idle while SDL forks: under AddressSanitizer a child forked while this thread
+        // holds an allocator lock would hang in its first allocation.
+        std::this_thread::sleep_for(300ms);
         const auto deadline = Clock::now() + 5s;
         while (Clock::now() < deadline && !closed.load()) {
             for (unsigned long window : xtest::XdotoolWindows(list)) {

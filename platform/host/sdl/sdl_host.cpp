@@ -233,22 +233,16 @@ struct SdlHost::Impl {
     // A driver the user names in SDL_VIDEODRIVER is still honoured.
     bool InitDesktopVideo() {
         const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
-        if (chosen != nullptr && *chosen != '\0') {
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-                return true;
-            }
-            lastError = SDL_GetError();
-            noDisplay = true;
-            SDL_Quit();
-            return false;
-        }
+        const std::vector<std::string> drivers =
+            chosen != nullptr && *chosen != '\0' ? std::vector<std::string>{chosen}
+                                                  : std::vector<std::string>{"x11", "wayland"};
         std::string errors;
-        for (const char* driver : {"x11", "wayland"}) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        for (const std::string& driver : drivers) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
                 return true;
             }
-            errors += std::string(errors.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
+            errors += (errors.empty() ? "" : "; ") + driver + ": " + SDL_GetError();
             SDL_Quit();
         }
         lastError = "no desktop display (" + errors + ")";

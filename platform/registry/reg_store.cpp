@@ -9,10 +9,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "platform/registry/testing.h"
+#include "platform/registry_store.h"
 
 namespace platform::registry {
 namespace {
@@ -32,7 +34,12 @@ bool Injected(Step step) {
     return false;
 }
 
+// The errno behind the calling thread's last failure, and the reason of its last failed write.
+thread_local int t_lastErrno = 0;
+thread_local std::string t_lastWriteError;
+
 LONG ErrorFromErrno(int error, LONG otherwise) {
+    t_lastErrno = error;
     switch (error) {
         case ENOSPC:
         case EDQUOT:
@@ -325,7 +332,9 @@ LONG LoadStore(const StorePaths& paths, Document& document) {
     return ERROR_SUCCESS;
 }
 
-LONG UpdateStore(const StorePaths& paths, const std::function<LONG(Document&, bool&)>& edit) {
+namespace {
+
+LONG UpdateStoreLocked(const StorePaths& paths, const std::function<LONG(Document&, bool&)>& edit) {
     if (!MakeFolders(paths.folder)) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
@@ -375,6 +384,22 @@ LONG UpdateStore(const StorePaths& paths, const std::function<LONG(Document&, bo
     return Replace(paths, Serialize(document));
 }
 
+}  // namespace
+
+LONG UpdateStore(const StorePaths& paths, const std::function<LONG(Document&, bool&)>& edit) {
+    t_lastErrno = 0;
+    LONG rc = UpdateStoreLocked(paths, edit);
+    if (rc == ERROR_SUCCESS) {
+        t_lastWriteError.clear();
+    } else if (t_lastErrno != 0) {
+        char buffer[128];
+        t_lastWriteError = ::strerror_r(t_lastErrno, buffer, sizeof buffer);  // the GNU form
+    } else {
+        t_lastWriteError = "the file could not be written (error " + std::to_string(rc) + ")";
+    }
+    return rc;
+}
+
 namespace testing {
 
 void FailNext(Step step, int error) {
@@ -387,9 +412,21 @@ void ClearFaults() {
 }
 
 std::string StoreFile() {
-    StorePaths paths;
-    return ResolveStorePaths(paths) == ERROR_SUCCESS ? paths.file : std::string{};
+    return RegistryStoreFile();
 }
 
 }  // namespace testing
 }  // namespace platform::registry
+
+namespace platform {
+
+std::string RegistryStoreFile() {
+    registry::StorePaths paths;
+    return registry::ResolveStorePaths(paths) == ERROR_SUCCESS ? paths.file : std::string{};
+}
+
+std::string LastRegistryWriteError() {
+    return registry::t_lastWriteError;
+}
+
+}  // namespace platform

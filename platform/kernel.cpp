@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 #include "platform/core.h"
+#include "platform/testing.h"
 
 namespace platform::detail {
 
@@ -442,9 +445,35 @@ DWORD GetTickCount() {
     return static_cast<DWORD>(static_cast<std::uint64_t>(ms) & 0xFFFFFFFFu);
 }
 
+namespace {
+
+// A local time fixed by a test; empty: the real clock.
+std::mutex g_fixedTimeMutex;
+std::optional<SYSTEMTIME> g_fixedTime;
+
+}  // namespace
+
+namespace platform::testing {
+
+void FixLocalTime(const SYSTEMTIME* time) {
+    std::lock_guard<std::mutex> lock(g_fixedTimeMutex);
+    g_fixedTime.reset();
+    if (time != nullptr)
+        g_fixedTime = *time;
+}
+
+}  // namespace platform::testing
+
 void GetLocalTime(SYSTEMTIME* time) {
     if (time == nullptr)
         return;
+    {
+        std::lock_guard<std::mutex> lock(g_fixedTimeMutex);
+        if (g_fixedTime) {
+            *time = *g_fixedTime;
+            return;
+        }
+    }
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};

@@ -23,6 +23,10 @@ DWORD FullScreenState(HWND window);
 // (the system refusing a thread cannot be provoked otherwise). ResetDevice forgets it.
 void FailNextCreateThread(DWORD error);
 
+// GetLocalTime returns `time` from now on; null gives the real clock back. ResetDevice gives it
+// back too.
+void FixLocalTime(const SYSTEMTIME* time);
+
 // Processes find each other's windows (FindWindowW, SetForegroundWindow) only within one
 // device. ResetDevice gives the process a device of its own, so tests running side by side
 // never see each other; a helper process joins the test's device by its name.

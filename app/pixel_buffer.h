@@ -1,0 +1,63 @@
+// Direct pixel writes into a locked surface through its buffer description: pixel (x, y) is
+// the RGB 565 word at pBuffer + x * lXPitch + y * lYPitch, both pitches signed. Every write
+// outside the buffer is dropped.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "gfx/gd.h"
+
+class PixelBuffer {
+  public:
+    explicit PixelBuffer(const GDBUFFERDESC& description)
+        : m_base(static_cast<std::uint8_t*>(description.pBuffer)),
+          m_width(description.dwWidth),
+          m_height(description.dwHeight),
+          m_xPitch(description.lXPitch),
+          m_yPitch(description.lYPitch) {}
+
+    void Put(std::int64_t x, std::int64_t y, WORD color) {
+        if (x >= 0 && x < m_width && y >= 0 && y < m_height) {
+            Store(x, y, color);
+        }
+    }
+
+    // Rows from y0 to y1, both included, in either order.
+    void VerticalRun(std::int64_t x, std::int64_t y0, std::int64_t y1, WORD color) {
+        if (x < 0 || x >= m_width) {
+            return;
+        }
+        const std::int64_t from = std::max<std::int64_t>(std::min(y0, y1), 0);
+        const std::int64_t to = std::min<std::int64_t>(std::max(y0, y1), m_height - 1);
+        for (std::int64_t y = from; y <= to; ++y) {
+            Store(x, y, color);
+        }
+    }
+
+    // Rows from `top` up to but not including `bottom`, every second one.
+    void DottedRun(std::int64_t x, std::int64_t top, std::int64_t bottom, WORD color) {
+        if (x < 0 || x >= m_width || top >= bottom) {
+            return;
+        }
+        std::int64_t y = top;
+        if (y < 0) {
+            y += (-y + 1) / 2 * 2;  // the first row at or below 0 on the same parity
+        }
+        for (const std::int64_t end = std::min<std::int64_t>(bottom, m_height); y < end; y += 2) {
+            Store(x, y, color);
+        }
+    }
+
+  private:
+    void Store(std::int64_t x, std::int64_t y, WORD color) {
+        std::memcpy(m_base + x * m_xPitch + y * m_yPitch, &color, sizeof color);
+    }
+
+    std::uint8_t* m_base;
+    std::int64_t m_width;
+    std::int64_t m_height;
+    std::int64_t m_xPitch;
+    std::int64_t m_yPitch;
+};

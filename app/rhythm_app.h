@@ -1,0 +1,76 @@
+// The chart program: the application object with its date set, images and hit rectangles,
+// and the hooks that draw the chart screen and the date picker and handle the taps.
+//
+// The date set, EditIndex and the rectangles stored while drawing are shared by the frame
+// thread (DrawFrame) and the main thread (OnPenDown) under one lock, the chart state lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "gfx/gd.h"
+#include "platform/coredll.h"
+#include "settings/settings.h"
+#include "shell/full_screen_app.h"
+
+class CRhythmApp : public CFullScreenApp {
+  public:
+    static constexpr int kEntries = kDateSetEntries;  // the chart date and three persons
+    static constexpr int kMaxMonthDays = 31;
+
+    explicit CRhythmApp(const APPCONFIG& config);
+
+    HRESULT OnStart() override;
+    HRESULT OnStop() override;
+    HRESULT LoadAssets(CGapiDisplay& display, HINSTANCE instance) override;
+    HRESULT DrawFrame(CGapiSurface& backBuffer, DWORD frameFlags) override;
+    HRESULT OnKeyPress(DWORD virtualKey, const _GDKEYLIST& keyList) override;
+    HRESULT OnKeyRelease(DWORD virtualKey, const _GDKEYLIST& keyList) override;
+    HRESULT OnPenDown(LONG x, LONG y) override;
+    HRESULT OnPenUp(LONG x, LONG y) override;
+    HRESULT OnPenDoubleTap(LONG x, LONG y) override;
+    HRESULT OnPenMove(LONG x, LONG y) override;
+    ~CRhythmApp() override;
+    // Reads the date set from the settings store; called once, by the constructor.
+    virtual HRESULT LoadSettings();
+
+  protected:
+    // Steps of DrawFrame, with the chart state lock held.
+    HRESULT DrawChartScreen(CGapiSurface& backBuffer);
+    HRESULT DrawChart(CGapiSurface& backBuffer, LONG top, LONG bottom,
+                      const std::int64_t (&startDays)[3]);
+    void DrawDatePicker(CGapiSurface& backBuffer);
+    // Steps of OnPenDown, with the chart state lock held.
+    void TapChartScreen(LONG x, LONG y);
+    void TapDatePicker(LONG x, LONG y);
+
+    std::mutex m_chartStateLock;
+
+    std::atomic<bool> ExitPending{false};
+    CGapiSurface BackgroundSurface;
+    CGapiSurface PickerSurface;
+    CGapiSurface IconSurface;
+    RECT DayCellRect[kMaxMonthDays]{};
+    RECT MonthPrevRect{};
+    RECT MonthNextRect{};
+    RECT YearPrevRect{};
+    RECT YearNextRect{};
+    RECT DateRowRect[kEntries]{};
+    RECT OkButtonRect{};
+    RECT NowButtonRect{};
+    RECT PanelSrcRect{};
+    RECT MarkerSrcRect{};
+    CGapiBitmapFont LargeFont;
+    CGapiBitmapFont SmallFont;
+    RECT ExitIconRect{};
+    RECT ToggleRect[kEntries - 1]{};
+    RECT MinusIconSrcRect{};
+    RECT PlusIconSrcRect{};
+    RECT ExitIconSrcRect{};
+    EntryValues Month{};
+    EntryValues Day{};
+    EntryValues Year{};
+    EntryValues Shown{};
+    LONG EditIndex = -1;
+};

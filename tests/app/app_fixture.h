@@ -123,8 +123,14 @@ class AppTest : public ::testing::Test {
         std::filesystem::remove_all(m_root, ignored);
     }
 
-    // An application object with its images loaded, as after Run's start-up.
-    std::unique_ptr<TestApp> LoadedApp() {
+    enum class Store { Empty, AsItIs };
+
+    // An application object with its images loaded, as after Run's start-up. By default it
+    // starts from an empty store, whatever an earlier object of the test saved.
+    std::unique_ptr<TestApp> LoadedApp(Store store = Store::Empty) {
+        if (store == Store::Empty) {
+            std::filesystem::remove(StoreFile());
+        }
         auto app = std::make_unique<TestApp>(ProgramConfig());
         CGapiDisplay display;
         EXPECT_EQ(app->LoadAssets(display, ProgramConfig().hInstance), S_OK);

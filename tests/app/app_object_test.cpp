@@ -52,7 +52,7 @@ TEST_F(AppObjectTest, FirstStartWithAnEmptyStore) {
 TEST_F(AppObjectTest, StoredValuesLoadAndTheSwitchOfTheChartDateIsSavedAsLoaded) {
     WriteStore("\"Day_1\"=\"3/4/1980\"\n\"disp_0\"=\"7\"\n\"disp_2\"=\"1\"\n");
     {
-        auto app = LoadedApp();
+        auto app = LoadedApp(Store::AsItIs);
         EXPECT_EQ(app->Day[1], 3);
         EXPECT_EQ(app->Month[1], 4);
         EXPECT_EQ(app->Year[1], 1980);

@@ -34,7 +34,7 @@ HRESULT CRhythmApp::DrawChartScreen(CGapiSurface& backBuffer) {
     const std::int64_t h = SmallFont.GetHeight();
     backBuffer.BltFast(0, 0, &BackgroundSurface, nullptr, GDBLTFAST_KEYSRC, nullptr);
     backBuffer.DrawTextW(kRightEdgeX, ToLong(kScreenHeight - h),
-                         DateText(Day[0], Month[0], Year[0]).text, &SmallFont, GDDRAWTEXT_RIGHT,
+                         DateText(Day[0], Month[0], Year[0]).Text(), &SmallFont, GDDRAWTEXT_RIGHT,
                          nullptr, nullptr);
     backBuffer.BltFast(kExitIconX, kExitIconY, &IconSurface, &ExitIconSrcRect, GDBLTFAST_KEYSRC,
                        nullptr);
@@ -82,11 +82,11 @@ HRESULT CRhythmApp::DrawChartScreen(CGapiSurface& backBuffer) {
                                      CompatibilityPercent(diff, kCycles[1]),
                                      CompatibilityPercent(diff, kCycles[2])};
             backBuffer.DrawTextW(kCompatibilityX, row,
-                                 CompatibilityText(percent[0], percent[1], percent[2]).text,
+                                 CompatibilityText(percent[0], percent[1], percent[2]).Text(),
                                  &SmallFont, GDDRAWTEXT_LEFT, nullptr, nullptr);
             if (chartDrawn) {
                 const LONG average = CompatibilityAverage(percent[0], percent[1], percent[2]);
-                backBuffer.DrawTextW(kRightEdgeX, ToLong(y - h), PercentText(average).text,
+                backBuffer.DrawTextW(kRightEdgeX, ToLong(y - h), PercentText(average).Text(),
                                      &SmallFont, GDDRAWTEXT_RIGHT, nullptr, nullptr);
             }
         }
@@ -94,8 +94,8 @@ HRESULT CRhythmApp::DrawChartScreen(CGapiSurface& backBuffer) {
         ToggleRect[p - 1] = Rect(0, y, kRowLeft, y + h);
         backBuffer.BltFast(kToggleIconX, ToLong(y + (h - kIconSide) / 2), &IconSurface,
                            shown ? &MinusIconSrcRect : &PlusIconSrcRect, GDBLTFAST_KEYSRC, nullptr);
-        backBuffer.DrawTextW(kRightEdgeX, row, DateText(Day[p], Month[p], Year[p]).text, &SmallFont,
-                             GDDRAWTEXT_RIGHT, nullptr, nullptr);
+        backBuffer.DrawTextW(kRightEdgeX, row, DateText(Day[p], Month[p], Year[p]).Text(),
+                             &SmallFont, GDDRAWTEXT_RIGHT, nullptr, nullptr);
     }
     return S_OK;
 }

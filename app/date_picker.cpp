@@ -24,7 +24,7 @@ void CRhythmApp::DrawDatePicker(CGapiSurface& backBuffer) {
         backBuffer.DrawTextW(kMonthNameX, kPickerTitleY, kMonthNames[month - 1], &LargeFont,
                              GDDRAWTEXT_CENTER, nullptr, nullptr);
     }
-    backBuffer.DrawTextW(kYearX, kPickerTitleY, NumberText(year).text, &LargeFont,
+    backBuffer.DrawTextW(kYearX, kPickerTitleY, NumberText(year).Text(), &LargeFont,
                          GDDRAWTEXT_CENTER, nullptr, nullptr);
 
     const LONG days = MonthLength(month, year);
@@ -33,8 +33,8 @@ void CRhythmApp::DrawDatePicker(CGapiSurface& backBuffer) {
     for (LONG k = 1; k <= days; ++k) {
         const LONG left = kDayCellSide * col;
         const LONG top = kDayCellSide * row;
-        backBuffer.DrawTextW(left + kDayNumberX, top + kDayNumberY, NumberText(k).text, &LargeFont,
-                             GDDRAWTEXT_CENTER, nullptr, nullptr);
+        backBuffer.DrawTextW(left + kDayNumberX, top + kDayNumberY, NumberText(k).Text(),
+                             &LargeFont, GDDRAWTEXT_CENTER, nullptr, nullptr);
         DayCellRect[k - 1] =
             RECT{left + kDayCellLeft, top + kDayCellTop, left + kDayCellLeft + kDayCellSide,
                  top + kDayCellTop + kDayCellSide};

@@ -31,9 +31,7 @@ class PixelBuffer {
         }
         const std::int64_t from = std::max<std::int64_t>(std::min(y0, y1), 0);
         const std::int64_t to = std::min<std::int64_t>(std::max(y0, y1), m_height - 1);
-        for (std::int64_t y = from; y <= to; ++y) {
-            Store(x, y, color);
-        }
+        StoreColumn(x, from, to + 1, 1, color);
     }
 
     // Rows from `top` up to but not including `bottom`, every second one.
@@ -45,14 +43,22 @@ class PixelBuffer {
         if (y < 0) {
             y += (-y + 1) / 2 * 2;  // the first row at or below 0 on the same parity
         }
-        for (const std::int64_t end = std::min<std::int64_t>(bottom, m_height); y < end; y += 2) {
-            Store(x, y, color);
-        }
+        StoreColumn(x, y, std::min<std::int64_t>(bottom, m_height), 2, color);
     }
 
   private:
     void Store(std::int64_t x, std::int64_t y, WORD color) {
         std::memcpy(m_base + x * m_xPitch + y * m_yPitch, &color, sizeof color);
+    }
+
+    // Rows from `from` (inside the buffer) up to `end`, `step` apart, of one column.
+    void StoreColumn(std::int64_t x, std::int64_t from, std::int64_t end, std::int64_t step,
+                     WORD color) {
+        std::uint8_t* p = m_base + x * m_xPitch + from * m_yPitch;
+        const std::int64_t stride = step * m_yPitch;
+        for (std::int64_t y = from; y < end; y += step, p += stride) {
+            std::memcpy(p, &color, sizeof color);
+        }
     }
 
     std::uint8_t* m_base;

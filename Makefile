@@ -49,6 +49,20 @@ fuzz: setup
 	    || { tail -n 60 build-fuzz/$$name.log; exit 1; }; tail -n 1 build-fuzz/$$name.log; \
 	done
 
+# Installing: `make install` (PREFIX defaults to /usr/local; DESTDIR stages the tree elsewhere),
+# `make uninstall` with the same DESTDIR, `make package` for a Debian package in build/.
+PREFIX ?= /usr/local
+.PHONY: install uninstall package
+
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake -DWAVECYCLE_MANIFEST=build/install_manifest.txt -P cmake/Uninstall.cmake
+
+package: build
+	@cmake --build build --target package
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 

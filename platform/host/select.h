@@ -10,7 +10,8 @@
 namespace host {
 
 // Never null. A backend name it does not know, or a bad WAVECYCLE_SCALE, is reported on stderr
-// and in *error (empty when all is well), and the default is used.
+// and in *error (empty when all is well); the window is used, at the largest factor that fits
+// the screen.
 std::unique_ptr<Host> CreateHostFromEnvironment(std::string* error);
 
 }  // namespace host

@@ -1,5 +1,6 @@
 // The headless and scripted hosts.
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -100,6 +101,41 @@ TEST(HeadlessHostTest, SnapshotIsTheFrameAsPng) {
     frame.pixels[0] = 0x0000;
     headless.Present(frame);
     EXPECT_EQ(ReadPng(path, width, height)[0], (Rgb{0, 0, 0}));
+}
+
+// Each write is a new file renamed over the old one, so a rewrite always changes the inode.
+ino_t InodeOf(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+TEST(HeadlessHostTest, SnapshotIsRewrittenOnlyWhenTheFrameChanges) {
+    TempDir dir;
+    const std::string path = dir.Path() + "/shot.png";
+    host::HeadlessHost headless(path);
+    host::Frame first;
+    first.pixels[100] = 0xFFFF;
+    host::Frame second = first;
+    second.pixels[240 * 320 - 1] = 0x001F;  // the very last pixel: a short comparison misses it
+
+    headless.Present(first);
+    const ino_t written = InodeOf(path);
+    ASSERT_NE(written, 0u);
+    headless.Present(first);
+    EXPECT_EQ(InodeOf(path), written) << "an identical frame was written again";
+    EXPECT_EQ(headless.FrameCount(), 2u);
+
+    headless.Present(second);
+    const ino_t rewritten = InodeOf(path);
+    EXPECT_NE(rewritten, written) << "a changed frame was not written";
+    int width = 0, height = 0;
+    EXPECT_EQ(ReadPng(path, width, height).back(), (Rgb{0, 0, 255}));
+
+    // Back to the first picture: it differs from what the file now holds.
+    headless.Present(first);
+    EXPECT_NE(InodeOf(path), rewritten);
+    EXPECT_EQ(ReadPng(path, width, height).back(), (Rgb{0, 0, 0}));
+    EXPECT_EQ(headless.FrameCount(), 4u);
 }
 
 TEST(HeadlessHostTest, UnwritableSnapshotIsReportedOnceAndFramesGoOn) {

@@ -658,18 +658,27 @@ TEST(AppIcon, SixImagesInThreeSizesAndTwoDepths) {
     EXPECT_EQ(seen, expected);
 }
 
-TEST(AppIcon, DesktopPng) {
-    const std::vector<uint8_t> png = ReadBytes(AssetPath("wavecycle.png"));
-    ASSERT_GE(png.size(), 33u);
-    const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
-    auto be32 = [&](size_t at) {
-        return static_cast<uint32_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 |
-               png[at + 3];
+// The desktop's icon theme takes one PNG a size.
+TEST(AppIcon, DesktopPngs) {
+    struct Case {
+        const char* name;
+        uint32_t size;
     };
-    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
-    EXPECT_EQ(be32(16), 48u);
-    EXPECT_EQ(be32(20), 48u);
+    for (const Case& c :
+         {Case{"wavecycle.png", 48}, Case{"wavecycle-32.png", 32}, Case{"wavecycle-16.png", 16}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> png = ReadBytes(AssetPath(c.name));
+        ASSERT_GE(png.size(), 33u);
+        const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
+        auto be32 = [&](size_t at) {
+            return static_cast<uint32_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 |
+                   png[at + 3];
+        };
+        EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+        EXPECT_EQ(be32(16), c.size);
+        EXPECT_EQ(be32(20), c.size);
+    }
 }
 
 TEST(Generator, ReproducesTheCommittedFiles) {
@@ -698,9 +707,9 @@ TEST(Generator, ReproducesTheCommittedFiles) {
     }
     fs::remove_all(dir);
     ASSERT_EQ(status, 0);
-    const std::vector<std::string> expected = {"background.gif", "icons.gif",    "large_font.gif",
-                                               "picker.gif",     "preview.png",  "small_font.gif",
-                                               "wavecycle.ico",  "wavecycle.png"};
+    const std::vector<std::string> expected = {
+        "background.gif", "icons.gif",        "large_font.gif",   "picker.gif",    "preview.png",
+        "small_font.gif", "wavecycle-16.png", "wavecycle-32.png", "wavecycle.ico", "wavecycle.png"};
     EXPECT_EQ(written, expected);
 }
 

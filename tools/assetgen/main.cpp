@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
                   {&icon16Smooth, false}},
                  why) &&
         WritePng(out + "/wavecycle.png", icon48Smooth, why) &&
+        WritePng(out + "/wavecycle-32.png", icon32Smooth, why) &&
+        WritePng(out + "/wavecycle-16.png", icon16Smooth, why) &&
         WritePng(out + "/preview.png", DrawPreview(background, picker, icons, small, large), why);
     return ok ? 0 : Fail(why);
 }

@@ -21,6 +21,11 @@ bool EncodeTo(std::FILE* file, const std::vector<png_byte>& rgb) {
         return false;
     }
     png_init_io(png, file);
+    // Written while the program runs, so speed beats size: the fastest zlib level, and no row
+    // filter, which on a chart's flat areas is both quicker and smaller than the others at that
+    // level (bench_snapshot).
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(png, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -84,7 +89,16 @@ void HeadlessHost::Present(const Frame& frame) {
         return;
     // Writing takes a while; waits and wakes go on meanwhile.
     std::lock_guard writing(m_snapshotMutex);
-    if (WriteFramePng(frame, m_snapshotPath) || m_snapshotFailed)
+    // An idle chart presents the same picture five times a second; the file already holds it.
+    if (m_written && m_written->pixels == frame.pixels)
+        return;
+    if (WriteFramePng(frame, m_snapshotPath)) {
+        if (!m_written)
+            m_written = std::make_unique<Frame>();
+        *m_written = frame;
+        return;
+    }
+    if (m_snapshotFailed)
         return;
     m_snapshotFailed = true;  // said once; the program goes on
     std::fprintf(stderr, "wavecycle: cannot write the snapshot %s\n", m_snapshotPath.c_str());

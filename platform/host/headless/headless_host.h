@@ -1,10 +1,12 @@
 // Headless host: no desktop window.
 //
 // What it does: keeps the latest presented frame in memory and, given a snapshot path, writes
-// each presented frame there as a 240 x 320 PNG, atomically (a temporary file in the same
-// folder, then rename), so a reader never sees half a file. Waits sleep until woken.
+// each presented frame that differs from the one last written there as a 240 x 320 PNG,
+// atomically (a temporary file in the same folder, then rename), so a reader never sees half a
+// file; the PNG is compressed for speed rather than size. Waits sleep until woken.
 // Limits: no input ever arrives; no message box can be shown (the platform writes it to
-// stderr); Raise does nothing.
+// stderr); Raise does nothing. A snapshot file removed while the program runs comes back
+// with the next frame that differs.
 // Dependencies: libpng.
 #pragma once
 
@@ -44,7 +46,8 @@ class HeadlessHost : public Host {
     bool m_wake = false;
     std::uint64_t m_frameCount = 0;
     std::optional<Frame> m_lastFrame;
-    std::mutex m_snapshotMutex;  // one writer at a time
+    std::mutex m_snapshotMutex;        // one writer at a time; guards the two below
+    std::unique_ptr<Frame> m_written;  // the frame the snapshot file holds; null before the first
     bool m_snapshotFailed = false;
 };
 

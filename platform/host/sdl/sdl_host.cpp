@@ -16,23 +16,6 @@
 
 namespace host {
 
-int ParseScale(const char* value, std::string* error) {
-    if (value == nullptr || *value == '\0') {
-        return kDefaultScale;
-    }
-    // One or two digits and nothing else; leading zeros and signs are not a scale.
-    const std::size_t length = std::strlen(value);
-    if (length == 1 && value[0] >= '0' + kMinScale && value[0] <= '0' + kMaxScale) {
-        return value[0] - '0';
-    }
-    if (error != nullptr) {
-        *error = "WAVECYCLE_SCALE=\"" + std::string(value) + "\" is not a whole number from " +
-                 std::to_string(kMinScale) + " to " + std::to_string(kMaxScale) + "; using " +
-                 std::to_string(kDefaultScale) + ".";
-    }
-    return kDefaultScale;
-}
-
 namespace {
 
 constexpr std::size_t kLookupSize = 65536;
@@ -92,7 +75,9 @@ std::uint32_t VirtualKeyFor(SDL_Keycode key) {
 
 struct SdlHost::Impl {
     explicit Impl(int scaleValue)
-        : scale(scaleValue >= kMinScale && scaleValue <= kMaxScale ? scaleValue : kDefaultScale),
+        : requestedScale(scaleValue >= kMinScale && scaleValue <= kMaxScale ? scaleValue
+                                                                            : kFitScale),
+          scale(requestedScale),
           pending(std::make_unique<Frame>()),
           incoming(std::make_unique<Frame>()),
           shown(std::make_unique<Frame>()) {
@@ -199,6 +184,9 @@ struct SdlHost::Impl {
             SDL_Quit();
             return false;
         }
+        if (requestedScale == kFitScale) {
+            scale = FittedScale();
+        }
         window = SDL_CreateWindow(description.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                   SDL_WINDOWPOS_UNDEFINED, kScreenWidth * scale,
                                   kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
@@ -228,14 +216,25 @@ struct SdlHost::Impl {
         return true;
     }
 
+    // The window opens on the first display (its position is left to the desktop). The usable
+    // area leaves out panels and docks; where SDL cannot tell it, the whole display is taken,
+    // and where it knows nothing at all the smallest factor, which fits any screen.
+    static int FittedScale() {
+        SDL_Rect area{};
+        if (SDL_GetDisplayUsableBounds(0, &area) != 0 && SDL_GetDisplayBounds(0, &area) != 0) {
+            return kMinScale;
+        }
+        return FitScale(area.w, area.h);
+    }
+
     // Left to itself SDL would go on from X11 and Wayland to the console's DRM driver, which
     // takes over the whole screen (or stalls without a seat); a desktop window wants neither.
     // A driver the user names in SDL_VIDEODRIVER is still honoured.
     bool InitDesktopVideo() {
         const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
-        const std::vector<std::string> drivers =
-            chosen != nullptr && *chosen != '\0' ? std::vector<std::string>{chosen}
-                                                  : std::vector<std::string>{"x11", "wayland"};
+        const std::vector<std::string> drivers = chosen != nullptr && *chosen != '\0'
+                                                     ? std::vector<std::string>{chosen}
+                                                     : std::vector<std::string>{"x11", "wayland"};
         std::string errors;
         for (const std::string& driver : drivers) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
@@ -572,7 +571,8 @@ struct SdlHost::Impl {
         }
     }
 
-    const int scale;
+    const int requestedScale;  // 1..8, or kFitScale
+    int scale;                 // main thread
     SDL_Window* window = nullptr;
     std::string lastError;
     // OpenWindow found no desktop display: an error box has nowhere to go either, and SDL's

@@ -1,8 +1,10 @@
 // SDL host: the device's screen in a real desktop window.
 //
 // What it does: opens one resizable desktop window with the device window's title and icon,
-// shows the 240 x 320 RGB 565 screen scaled by the largest whole factor that fits (the window
-// opens at WAVECYCLE_SCALE), centred with black bars, nearest-neighbour; turns the left mouse
+// shows the 240 x 320 RGB 565 screen scaled by the largest whole factor that fits the window,
+// centred with black bars, nearest-neighbour. The window opens at the factor it is given
+// (WAVECYCLE_SCALE), or else at the largest that fits the first display's usable area less
+// room for a title bar (FitScale), measured at each OpenWindow. It turns the left mouse
 // button into the pen (a press outside the picture is dropped with its motion and release),
 // keys into the device's virtual-key codes and the close button into OnClose. A device window
 // minimised or restored minimises or restores the desktop window; Raise brings it forward.
@@ -30,16 +32,9 @@
 #include <string>
 
 #include "platform/host/host.h"
+#include "platform/host/sdl/window_scale.h"
 
 namespace host {
-
-inline constexpr int kDefaultScale = 2;
-inline constexpr int kMinScale = 1;
-inline constexpr int kMaxScale = 8;
-
-// The value of WAVECYCLE_SCALE: null or empty gives the default; a whole number from 1 to 8 is
-// taken; anything else gives the default and, in *error, a message saying why.
-int ParseScale(const char* value, std::string* error);
 
 class SdlHost final : public Host {
   public:
@@ -50,8 +45,9 @@ class SdlHost final : public Host {
         std::uint64_t repaints = 0;       // whole-window repaints (open, expose, resize)
     };
 
-    // scale outside 1..8 is taken as the default.
-    explicit SdlHost(int scale = kDefaultScale);
+    // A scale outside 1..8 (kFitScale among them) opens the window at the largest factor that
+    // fits the screen.
+    explicit SdlHost(int scale = kFitScale);
     ~SdlHost() override;
 
     SdlHost(const SdlHost&) = delete;
@@ -68,6 +64,8 @@ class SdlHost final : public Host {
     void Raise() override;
     void Report(const DeviceEvent& event) override;
 
+    // Main thread. The factor the window opens at: the one given, or for a fitted window 0
+    // until OpenWindow has measured the screen, then the factor it chose.
     int Scale() const;
     // Why the last OpenWindow failed (SDL's text); empty after a success.
     std::string LastError() const;

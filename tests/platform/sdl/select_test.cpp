@@ -13,19 +13,20 @@ TEST(HostSelection, PicksTheBackendAndScaleFromTheEnvironment) {
         const char* host;
         const char* scale;
         const char* name;
-        int sdlScale;           // for the sdl backend
+        int sdlScale;           // for the sdl backend; kFit: fitted to the screen when opened
         const char* complaint;  // what stderr and *error must mention; empty: nothing
     };
+    constexpr int kFit = host::kFitScale;
     const Case cases[] = {
-        {nullptr, nullptr, "sdl", 2, ""},
-        {"", "", "sdl", 2, ""},
+        {nullptr, nullptr, "sdl", kFit, ""},
+        {"", "", "sdl", kFit, ""},
         {"sdl", "3", "sdl", 3, ""},
         {"sdl", "8", "sdl", 8, ""},
         {"headless", "12", "headless", 0, ""},
-        {"window", nullptr, "sdl", 2, "WAVECYCLE_HOST=\"window\""},
+        {"window", nullptr, "sdl", kFit, "WAVECYCLE_HOST=\"window\""},
         {"SDL", "1", "sdl", 1, "WAVECYCLE_HOST=\"SDL\""},
-        {"sdl", "12", "sdl", 2, "WAVECYCLE_SCALE=\"12\""},
-        {nullptr, "0", "sdl", 2, "WAVECYCLE_SCALE=\"0\""},
+        {"sdl", "12", "sdl", kFit, "WAVECYCLE_SCALE=\"12\""},
+        {nullptr, "0", "sdl", kFit, "WAVECYCLE_SCALE=\"0\""},
     };
     for (const Case& c : cases) {
         xtest::EnvOverride env;

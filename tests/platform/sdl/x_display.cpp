@@ -1,5 +1,6 @@
 #include "x_display.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -318,6 +319,21 @@ bool Client::SpoilAndExpose(unsigned long window) {
     const Status sent = XSendEvent(display, window, False, ExposureMask, &event);
     XSync(display, False);
     return sent != 0;
+}
+
+bool Client::SetWorkArea(int x, int y, int width, int height) {
+    Display* display = AsDisplay(m_display);
+    const Window root = DefaultRootWindow(display);
+    const Atom workArea = XInternAtom(display, "_NET_WORKAREA", False);
+    if (width <= 0) {
+        XDeleteProperty(display, root, workArea);
+    } else {
+        // Format 32 properties are handed over as longs.
+        const long area[] = {x, y, width, height};
+        XChangeProperty(display, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(area), 4);
+    }
+    return XSync(display, False) != 0;
 }
 
 bool Client::Icon(unsigned long window, int* width, int* height, std::vector<std::uint32_t>* argb) {

@@ -67,6 +67,9 @@ class Client {
     bool SpoilAndExpose(unsigned long window);
     // The window's icon (_NET_WM_ICON, the first image), pixels 0xAARRGGBB.
     bool Icon(unsigned long window, int* width, int* height, std::vector<std::uint32_t>* argb);
+    // The root window's _NET_WORKAREA, as a window manager with a panel sets it; a width of 0
+    // removes it. XSync'd, so the next client that asks sees it.
+    bool SetWorkArea(int x, int y, int width, int height);
 
   private:
     void* m_display = nullptr;  // Display*; Xlib stays out of the tests' headers

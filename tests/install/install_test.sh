@@ -1,0 +1,107 @@
+#!/bin/sh
+# The installed tree, one check per CTest test: install_test.sh setup|tree|desktop-entry|
+# metainfo|man-page|uninstall. `setup` installs the build into WORK_DIR/root with prefix
+# /usr/local, as `make install DESTDIR=...` does; `uninstall` removes it with the same script
+# as `make uninstall`.
+set -eu
+. "$(dirname "$0")/common.sh"
+
+ROOT="$WORK_DIR/root"
+PREFIX=/usr/local
+TREE="$ROOT$PREFIX"
+# Someone else's file in a folder the install shares: uninstalling must leave it alone.
+FOREIGN="$TREE/share/applications/other.desktop"
+
+installed() {
+  (cd "$TREE" && find . \( -type f -o -type l \) ! -path ./share/applications/other.desktop |
+    sed 's|^\./||' | sort)
+}
+
+case "$1" in
+setup)
+  mkdir -p "$WORK_DIR"
+  rm -rf "$ROOT" "$WORK_DIR/manifest"
+  mkdir -p "$(dirname "$FOREIGN")"
+  echo "[Desktop Entry]" >"$FOREIGN"
+  keep_manifest
+  DESTDIR="$ROOT" cmake --install "$BUILD_DIR" --prefix "$PREFIX" >"$WORK_DIR/install.log" 2>&1 ||
+    { cat "$WORK_DIR/install.log" >&2; fail "cmake --install failed"; }
+  cp "$manifest" "$WORK_DIR/manifest"
+  echo "ok"
+  ;;
+
+tree)
+  expected_files | sort >"$WORK_DIR/expected"
+  installed >"$WORK_DIR/found"
+  diff -u "$WORK_DIR/expected" "$WORK_DIR/found" >&2 ||
+    fail "the installed tree under $PREFIX differs from tests/install/installed_files.txt"
+  # The manifest names the same files, by their paths under the prefix (no DESTDIR).
+  sed "s|^$PREFIX/||" "$WORK_DIR/manifest" | sort | diff -u "$WORK_DIR/expected" - >&2 ||
+    fail "install_manifest.txt does not list exactly the installed files"
+  for program in wavecycle wavecycle-report; do
+    if [ -e "$TREE/bin/$program" ] && [ ! -x "$TREE/bin/$program" ]; then
+      fail "bin/$program is not executable"
+    fi
+  done
+  for file in $(installed | grep -v '^bin/'); do
+    mode=$(stat -c %a "$TREE/$file")
+    [ "$mode" = 644 ] || fail "$file has mode $mode, not 644"
+  done
+  # Each icon size is the artwork's own image of that size.
+  cmp "$TREE/share/icons/hicolor/16x16/apps/wavecycle.png" "$SOURCE_DIR/assets/wavecycle-16.png"
+  cmp "$TREE/share/icons/hicolor/32x32/apps/wavecycle.png" "$SOURCE_DIR/assets/wavecycle-32.png"
+  cmp "$TREE/share/icons/hicolor/48x48/apps/wavecycle.png" "$SOURCE_DIR/assets/wavecycle.png"
+  finish
+  ;;
+
+desktop-entry)
+  entry="$TREE/share/applications/wavecycle.desktop"
+  desktop-file-validate "$entry" >&2 || fail "desktop-file-validate rejects $entry"
+  # What the validator cannot know: the command and the icon it names are the installed ones.
+  exec=$(sed -n 's/^Exec=//p' "$entry")
+  icon=$(sed -n 's/^Icon=//p' "$entry")
+  [ "$exec" = wavecycle ] || fail "Exec=$exec, expected the installed program wavecycle"
+  [ "$icon" = wavecycle ] || fail "Icon=$icon, expected the installed icon name wavecycle"
+  grep -qx "Categories=Utility;" "$entry" || fail "the entry is not in the Utility category"
+  echo "ok"
+  ;;
+
+metainfo)
+  metainfo="$TREE/share/metainfo/com.talvin.wavecycle.metainfo.xml"
+  appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli rejects $metainfo"
+  grep -q '<launchable type="desktop-id">wavecycle.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo does not launch the installed desktop entry"
+  grep -q '<binary>wavecycle</binary>' "$metainfo" || fail "the metainfo does not name bin/wavecycle"
+  echo "ok"
+  ;;
+
+man-page)
+  page="$TREE/share/man/man1/wavecycle.1"
+  # -ww: every warning; -z: format, print nothing. Any output is a fault in the page.
+  warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1) || fail "groff cannot format $page"
+  [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
+  for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES SIGNALS; do
+    grep -qx "\.SH $section" "$page" || fail "$page has no $section section"
+  done
+  for variable in WAVECYCLE_SCALE WAVECYCLE_HOST WAVECYCLE_SNAPSHOT XDG_CONFIG_HOME; do
+    grep -q "^\.B.* $variable" "$page" || fail "$page does not describe $variable"
+  done
+  echo "ok"
+  ;;
+
+uninstall)
+  DESTDIR="$ROOT" cmake -DWAVECYCLE_MANIFEST="$WORK_DIR/manifest" \
+    -P "$SOURCE_DIR/cmake/Uninstall.cmake" >&2 || fail "uninstalling failed"
+  left=$(installed)
+  [ -z "$left" ] || fail "left after uninstalling: $left"
+  [ -f "$FOREIGN" ] || fail "uninstalling removed a file it had not installed"
+  # Nothing left to do is no error.
+  DESTDIR="$ROOT" cmake -DWAVECYCLE_MANIFEST="$WORK_DIR/manifest" \
+    -P "$SOURCE_DIR/cmake/Uninstall.cmake" >&2 || fail "a second uninstall failed"
+  echo "ok"
+  ;;
+
+*)
+  fail "unknown check: $1"
+  ;;
+esac

@@ -16,8 +16,7 @@ build: setup build/CMakeCache.txt
 	@cmake --build build -j $(JOBS)
 
 run: build
-	@if [ -x build/wavecycle ]; then build/wavecycle; \
-	else echo "Nothing runs yet: the chart program is not built (build/wavecycle is missing)."; fi
+	@build/wavecycle
 
 test: build
 	@ctest --test-dir build --output-on-failure -j $(JOBS)
@@ -52,7 +51,7 @@ fuzz: setup
 # Installing: `make install` (PREFIX defaults to /usr/local; DESTDIR stages the tree elsewhere),
 # `make uninstall` with the same DESTDIR, `make package` for a Debian package in build/.
 PREFIX ?= /usr/local
-.PHONY: install uninstall package
+.PHONY: install uninstall package screenshots
 
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
@@ -68,3 +67,7 @@ format:
 
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz
+
+# The README's screens, drawn off-screen by the program's own code at twice their size.
+screenshots: build
+	@build/tools/wavecycle_screens docs

@@ -1,18 +1,21 @@
-# Front door. `make run` and `make test` are all a fresh machine needs.
+# Front door. `make run` and `make test` are all a fresh machine needs; a plain `make` builds.
+# Every tree is configured after the set-up, on every run (scripts/configure), so flags given
+# again reach it and a failed configure does not stick.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
+.DEFAULT_GOAL := build
 
-.PHONY: run build test asan tsan bench fuzz format clean setup
+.PHONY: run build configure test asan tsan bench fuzz format clean setup
 
 setup:
 	@scripts/setup
 
-build/CMakeCache.txt:
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+configure: setup
+	@scripts/configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-build: setup build/CMakeCache.txt
+build: configure
 	@cmake --build build -j $(JOBS)
 
 run: build
@@ -22,13 +25,13 @@ test: build
 	@ctest --test-dir build --output-on-failure -j $(JOBS)
 
 asan: setup
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVECYCLE_SANITIZE=address $(CMAKE_FLAGS) >/dev/null
+	@scripts/configure build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVECYCLE_SANITIZE=address $(CMAKE_FLAGS)
 	@cmake --build build-asan -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 tsan: setup
-	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVECYCLE_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
+	@scripts/configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVECYCLE_SANITIZE=thread $(CMAKE_FLAGS)
 	@cmake --build build-tsan -j $(JOBS)
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
@@ -37,8 +40,8 @@ bench: build
 	@for b in $$(find build/bench -type f -name 'bench_*' -perm -u+x | sort); do echo "== $$b"; $$b || exit 1; done
 
 fuzz: setup
-	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVECYCLE_SANITIZE=address \
-	  -DWAVECYCLE_FUZZ=ON -DWAVECYCLE_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@CC=clang CXX=clang++ scripts/configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DWAVECYCLE_SANITIZE=address -DWAVECYCLE_FUZZ=ON -DWAVECYCLE_BENCH=OFF $(CMAKE_FLAGS)
 	@cmake --build build-fuzz -j $(JOBS) --target wavecycle_fuzzers
 	@[ -d build-fuzz/fuzzers ] || exit 0; for f in $$(find build-fuzz/fuzzers -maxdepth 1 -type f -name 'fuzz_*' -perm -u+x | sort); do \
 	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \

@@ -1,5 +1,6 @@
 // The registry file parser over any bytes. For a file it can read: writing it back gives the
 // same bytes, and an edit changes only the value it writes, which then reads back as written.
+// Value names compare without ASCII case, so a write in another case lands on the file's line.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -20,6 +21,7 @@ void Check(bool condition) {
     }
 }
 
+// Keyed by folded key and folded name: one entry per value as the calls see it.
 using Values = std::map<std::pair<std::string, std::string>, Value>;
 
 Values Visible(const Document& document) {
@@ -27,10 +29,33 @@ Values Visible(const Document& document) {
     for (const Line& line : document.lines) {
         if (line.kind == Line::Kind::Value && line.ours) {
             const Value* v = FindValue(document, line.key, line.name);
-            values[{line.key, line.name}] = *v;
+            values[{line.key, FoldKey(line.name)}] = *v;
         }
     }
     return values;
+}
+
+// The line a look-up reads: the last one for the name, in any case.
+const Line* LastLine(const Document& document, const std::string& key, const std::string& name) {
+    const Line* found = nullptr;
+    for (const Line& line : document.lines) {
+        if (line.kind == Line::Kind::Value && line.ours && line.key == key &&
+            FoldKey(line.name) == FoldKey(name)) {
+            found = &line;
+        }
+    }
+    return found;
+}
+
+std::string SwapCase(std::string s) {
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        } else if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return s;
 }
 
 // An edit touches one place: every old line is still there, in order, but for at most one
@@ -78,13 +103,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // Write into a key and name the file already has, when it has one.
+    // Write into a key and name the file already has, if any, with the name's case swapped.
     std::string key = "software\\talvin\\wavecycle";
     std::string name = "Day_0";
     for (const Line& line : document.lines) {
         if (line.kind == Line::Kind::Value && line.ours) {
             key = line.key;
-            name = line.name;
+            name = SwapCase(line.name);
             break;
         }
     }
@@ -113,8 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Values before = Visible(document);
     Document original = document;
+    const Line* existing = LastLine(original, key, name);
     SetValue(document, key, name, value);
     CheckOneEdit(original, document);
+    if (existing != nullptr) {
+        // That value's line is rewritten in place, its name as the file spells it.
+        Check(document.lines.size() == original.lines.size());
+        const Line* written = LastLine(document, key, name);
+        Check(written != nullptr && written->name == existing->name);
+    }
     Document set = document;
     CreateKey(document, "Software\\Fuzz");
     CheckOneEdit(set, document);
@@ -125,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(KeyExists(again.document, "software\\fuzz"));
     Values after = Visible(again.document);
     for (const auto& [where, v] : before) {
-        if (where != std::make_pair(key, name)) {
+        if (where != std::make_pair(key, FoldKey(name))) {
             Check(after.count(where) == 1 && after.at(where) == v);
         }
     }

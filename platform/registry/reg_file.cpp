@@ -699,7 +699,7 @@ const Value* FindValue(const Document& document, std::string_view foldedKey,
     const Value* found = nullptr;
     for (const Line& line : document.lines) {
         if (line.kind == Line::Kind::Value && line.ours && line.key == foldedKey &&
-            line.name == name) {
+            EqualsFolded(line.name, name)) {
             found = &line.value;
         }
     }
@@ -724,7 +724,7 @@ bool SetValue(Document& document, std::string_view keyPath, std::string_view nam
         if (!line.ours || line.key != folded) {
             continue;
         }
-        if (line.kind == Line::Kind::Value && line.name == name) {
+        if (line.kind == Line::Kind::Value && EqualsFolded(line.name, name)) {
             existing = &line;
         } else if (line.kind == Line::Kind::Section) {
             section = i;
@@ -735,7 +735,8 @@ bool SetValue(Document& document, std::string_view keyPath, std::string_view nam
         if (!existing->value.overLong && existing->value == value) {
             return false;
         }
-        existing->text = ValueText(name, value);
+        // The name as the file spells it: a hand edit's "day_0" stays "day_0".
+        existing->text = ValueText(existing->name, value);
         existing->value = value;
         return true;
     }

@@ -76,10 +76,12 @@ bool ValidValueName(std::string_view utf8Name);
 bool ValidValue(const Value& value);
 
 bool KeyExists(const Document& document, std::string_view foldedKey);
-// The last line for the name in the key's sections wins, as when a file is imported.
+// Value names compare with the same ASCII case folding as key names. The last line for the
+// name in the key's sections wins, as when a file is imported.
 const Value* FindValue(const Document& document, std::string_view foldedKey, std::string_view name);
 
-// Edits. Each returns whether the document changed.
+// Edits. Each returns whether the document changed. SetValue rewrites the line FindValue
+// would read, keeping its spelling of the name, or adds a line when there is none.
 bool CreateKey(Document& document, std::string_view keyPath);
 bool SetValue(Document& document, std::string_view keyPath, std::string_view name,
               const Value& value);

@@ -185,12 +185,41 @@ LONG ReadWhole(const std::string& file, std::string& text, FileState& state) {
     return ERROR_SUCCESS;
 }
 
-// Copies the unreadable file to registry.reg.bad-<UTC time>[-n], synced, before it is replaced.
-LONG Backup(const StorePaths& paths) {
+// Where a save goes. A store kept as a symbolic link (say into a dotfiles folder) is saved
+// through it: the new file is made beside the link's final target and renamed over that, so the
+// link stays a link and the rename stays within the target's file system.
+struct Target {
+    std::string file;
+    std::string temp;
+    std::string folder;
+};
+
+LONG ResolveTarget(const StorePaths& paths, Target& target) {
+    target = Target{paths.file, paths.temp, paths.folder};
+    struct stat st {};
+    if (::lstat(paths.file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return ERROR_SUCCESS;  // a missing file is made; anything else shows when it is read
+    }
+    char* resolved = ::realpath(paths.file.c_str(), nullptr);
+    if (resolved == nullptr) {
+        // A link to nothing is not replaced by a file: the user meant it to lead somewhere.
+        return errno == ENOENT ? ERROR_CANTWRITE : ErrorFromErrno(errno, ERROR_CANTWRITE);
+    }
+    target.file = resolved;
+    std::free(resolved);
+    target.temp = target.file + ".tmp";
+    std::size_t slash = target.file.rfind('/');
+    target.folder = slash == 0 ? std::string("/") : target.file.substr(0, slash);
+    return ERROR_SUCCESS;
+}
+
+// Copies the unreadable file to registry.reg.bad-<UTC time>[-n] in the config folder, synced,
+// before it is replaced. Beside a link, not its target: that is where the user looks.
+LONG Backup(const StorePaths& paths, const Target& target) {
     if (Injected(Step::Backup)) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
-    Fd in(OpenRetry(paths.file.c_str(), O_RDONLY | O_NONBLOCK));
+    Fd in(OpenRetry(target.file.c_str(), O_RDONLY | O_NONBLOCK));
     if (in.Get() < 0) {
         return ErrorFromErrno(errno, ERROR_CANTREAD);
     }
@@ -235,22 +264,22 @@ LONG Backup(const StorePaths& paths) {
     return ERROR_SUCCESS;
 }
 
-// Temporary file, fsync, rename over the store, fsync of the folder.
-LONG Replace(const StorePaths& paths, const std::string& text) {
+// Temporary file, fsync, rename over the target, fsync of its folder.
+LONG Replace(const Target& target, const std::string& text) {
     // A temporary file left by a writer that was killed is stale: we hold the lock.
-    if (::unlink(paths.temp.c_str()) != 0 && errno != ENOENT) {
+    if (::unlink(target.temp.c_str()) != 0 && errno != ENOENT) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
     Fd fd;
     if (!Injected(Step::OpenTemp)) {
-        fd = Fd(OpenRetry(paths.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+        fd = Fd(OpenRetry(target.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
     }
     if (fd.Get() < 0) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
-    auto fail = [&paths, &fd](int error) {
+    auto fail = [&target, &fd](int error) {
         fd.Reset();
-        ::unlink(paths.temp.c_str());
+        ::unlink(target.temp.c_str());
         return ErrorFromErrno(error, ERROR_CANTWRITE);
     };
     // The umask may have taken bits away; the mode is exactly 0600 either way.
@@ -266,11 +295,11 @@ LONG Replace(const StorePaths& paths, const std::string& text) {
     if (!fd.Close()) {
         return fail(errno);
     }
-    if (Injected(Step::Rename) || ::rename(paths.temp.c_str(), paths.file.c_str()) != 0) {
+    if (Injected(Step::Rename) || ::rename(target.temp.c_str(), target.file.c_str()) != 0) {
         return fail(errno);
     }
     // The new file is in place; if the folder cannot be synced it may not survive a crash.
-    if (!SyncFolder(paths.folder)) {
+    if (!SyncFolder(target.folder)) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
     return ERROR_SUCCESS;
@@ -355,9 +384,14 @@ LONG UpdateStoreLocked(const StorePaths& paths, const std::function<LONG(Documen
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
 
+    Target target;
+    LONG rc = ResolveTarget(paths, target);
+    if (rc != ERROR_SUCCESS) {
+        return rc;
+    }
     std::string text;
     FileState state = FileState::Missing;
-    LONG rc = ReadWhole(paths.file, text, state);
+    rc = ReadWhole(target.file, text, state);
     if (rc != ERROR_SUCCESS) {
         return rc;  // never write over a file we could not read
     }
@@ -376,12 +410,12 @@ LONG UpdateStoreLocked(const StorePaths& paths, const std::function<LONG(Documen
         return rc;
     }
     if (unreadable) {
-        rc = Backup(paths);
+        rc = Backup(paths, target);
         if (rc != ERROR_SUCCESS) {
             return rc;
         }
     }
-    return Replace(paths, Serialize(document));
+    return Replace(target, Serialize(document));
 }
 
 }  // namespace

@@ -97,7 +97,6 @@ TEST_F(RegistryTest, KeysAreCreatedOpenedAndComparedWithoutCase) {
     EXPECT_EQ(RegOpenKeyExW(parent, L"wavecycle", 0, KEY_READ, &child), ERROR_SUCCESS);
     EXPECT_EQ(SetText(created, L"Day_0", L"1/1/2001"), ERROR_SUCCESS);
     EXPECT_EQ(Read(L"Day_0", L"software\\talvin\\wavecycle"), L"1/1/2001");
-    EXPECT_EQ(Read(L"day_0"), std::nullopt);  // value names are taken as given
 
     // A key opened for reading cannot write.
     EXPECT_EQ(SetText(child, L"Day_0", L"2/2/2002"), ERROR_ACCESS_DENIED);
@@ -107,6 +106,30 @@ TEST_F(RegistryTest, KeysAreCreatedOpenedAndComparedWithoutCase) {
     EXPECT_EQ(RegCloseKey(created), ERROR_INVALID_HANDLE);
     EXPECT_EQ(SetText(created, L"Day_0", L"2/2/2002"), ERROR_INVALID_HANDLE);
     EXPECT_EQ(Read(L"Day_0"), L"1/1/2001");
+}
+
+// A hand-edited name in another case is the same value: it is read, and a write updates its
+// line as the file spells it instead of adding a second one.
+TEST_F(RegistryTest, ValueNamesCompareWithoutCase) {
+    const std::string section = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvin\\Wavecycle]\n";
+    WriteFile(section + "\"day_0\"=\"3/4/1980\"\n\"Note\"=\"x\"\n");
+    EXPECT_EQ(Read(L"Day_0"), L"3/4/1980");
+    EXPECT_EQ(Read(L"DAY_0"), L"3/4/1980");
+    ASSERT_EQ(Write(L"Day_0", L"26/7/1975"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(), section + "\"day_0\"=\"26/7/1975\"\n\"Note\"=\"x\"\n");
+    EXPECT_EQ(Read(L"day_0"), L"26/7/1975");
+
+    // Two spellings of one name: the last line is the value, for reading and for writing.
+    WriteFile(section + "\"a\"=\"1\"\n\"A\"=\"2\"\n");
+    EXPECT_EQ(Read(L"a"), L"2");
+    ASSERT_EQ(Write(L"a", L"3"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(), section + "\"a\"=\"1\"\n\"A\"=\"3\"\n");
+
+    // ASCII letters only, as for key names.
+    ASSERT_EQ(Write(L"\u00c4", L"upper"), ERROR_SUCCESS);
+    ASSERT_EQ(Write(L"\u00e4", L"lower"), ERROR_SUCCESS);
+    EXPECT_EQ(Read(L"\u00c4"), L"upper");
+    EXPECT_EQ(Read(L"\u00e4"), L"lower");
 }
 
 TEST_F(RegistryTest, OnlyTheCurrentUserRootAndWellFormedNames) {

@@ -19,6 +19,9 @@ constexpr WORD kCurveColors[3] = {layout::kPhysicalColor, layout::kEmotionalColo
 constexpr const WCHAR* kPersonLabels[CRhythmApp::kEntries] = {L"", L"master", L"slave 1",
                                                               L"slave 2"};
 
+// Seven columns for each of up to 31 days, and the closing one.
+constexpr std::int64_t kMaxChartColumns = ColumnsPerDay * 31 + 1;
+
 LONG ToLong(std::int64_t value) {
     return static_cast<LONG>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
 }
@@ -117,18 +120,25 @@ HRESULT CRhythmApp::DrawChart(CGapiSurface& backBuffer, LONG top, LONG bottom,
     const LONG mid = top + half;
     // A month outside 1 to 12 has no days, so no columns.
     const std::int64_t days = MonthLength(Month[0], Year[0]);
-    std::int64_t previousRow[3] = {};
-    for (std::int64_t column = 0; days > 0 && column <= ColumnsPerDay * days; ++column) {
+    const std::int64_t columns = days > 0 ? ColumnsPerDay * days + 1 : 0;
+    // Every row first, then the pixels: the sines then run back to back instead of each
+    // waiting for the stores of the one before.
+    std::int64_t rows[3][kMaxChartColumns];
+    for (int c = 0; c < 3; ++c) {
+        for (std::int64_t column = 0; column < columns; ++column) {
+            rows[c][column] = CurveRow(column, startDays[c], kCycles[c], mid, half);
+        }
+    }
+    for (std::int64_t column = 0; column < columns; ++column) {
         const std::int64_t x = kChartLeftX + column;
         if (column % ColumnsPerDay == 0) {
             pixels.DottedRun(x, top, bottom, kGridDotColor);
         }
         pixels.Put(x, mid, kMiddleLineColor);
         for (int c = 0; c < 3; ++c) {
-            const std::int64_t row = CurveRow(column, startDays[c], kCycles[c], mid, half);
-            const std::int64_t from = column == 0 ? row : previousRow[c];
-            pixels.VerticalRun(x, from, row, kCurveColors[c]);
-            previousRow[c] = row;
+            // Each column joins the previous column's row to its own: a connected line.
+            const std::int64_t previous = rows[c][column == 0 ? 0 : column - 1];
+            pixels.VerticalRun(x, previous, rows[c][column], kCurveColors[c]);
         }
     }
     backBuffer.ReleaseBuffer();

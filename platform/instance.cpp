@@ -40,14 +40,13 @@ constexpr std::size_t kMaxLine = 4096;
 constexpr int kIoTimeoutMs = 2000;
 constexpr char kSocketSuffix[] = ".sock";
 constexpr char kUnreadySuffix[] = ".new";  // bound, not yet listening
-// Another process may remove an empty device folder between our mkdir and our bind.
+// Another process may remove an empty folder between our mkdir and our bind.
 constexpr int kStartAttempts = 3;
 
 struct Service {
     std::mutex lock;
     std::string space;       // empty: the user's own programs; else a test device's name
     std::string socketPath;  // ours, while listening
-    std::string folder;      // where ours lives
     int listenFd = -1;
     int stopPipe[2] = {-1, -1};
     std::thread thread;
@@ -63,40 +62,50 @@ Service& Svc() {
 enum class Make { Yes, No };
 
 // A folder of our own: created 0700 if missing (when asked to), and refused unless it is a
-// real directory of this user that nobody else may enter.
-bool PrivateFolder(const std::string& path, Make make) {
-    if (make == Make::Yes && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+// real directory of this user that nobody else may enter. *vanished: it or its parent went
+// while being made, removed by another process that found it empty.
+bool PrivateFolder(const std::string& path, Make make, bool* vanished) {
+    if (make == Make::Yes && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        *vanished = errno == ENOENT;
         return false;
+    }
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
+    if (lstat(path.c_str(), &info) != 0) {
+        *vanished = make == Make::Yes && errno == ENOENT;
         return false;
+    }
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
-// Empty when the folder is unfit, or missing and not to be made.
-std::string FolderFor(const std::string& space, Make make) {
-    std::string base;
+std::string BaseFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        base = std::string(runtime) + "/wavecycle";
-    } else {
-        base = "/tmp/wavecycle-" + std::to_string(geteuid());
-    }
-    if (!PrivateFolder(base, make))
-        return {};
-    if (space.empty())
-        return base;
-    const std::string folder = base + "/device-" + space;
-    return PrivateFolder(folder, make) ? folder : std::string();
+    if (runtime != nullptr && runtime[0] == '/')
+        return std::string(runtime) + "/wavecycle";
+    return "/tmp/wavecycle-" + std::to_string(geteuid());
 }
 
-// The base folder is where every start of the program looks; only a device's is left empty.
+// Empty when the folder is unfit, or missing and not to be made.
+std::string FolderFor(const std::string& space, Make make, bool* vanished = nullptr) {
+    bool gone = false;
+    std::string folder = BaseFolder();
+    bool fit = PrivateFolder(folder, make, &gone);
+    if (fit && !space.empty()) {
+        folder += "/device-" + space;
+        fit = PrivateFolder(folder, make, &gone);
+    }
+    if (vanished != nullptr)
+        *vanished = gone;
+    return fit ? folder : std::string();
+}
+
+// A test device's folder, and the base folder with it when that is left empty too: tests
+// leave nothing behind. A start that finds either gone makes it again.
 void RemoveDeviceFolder(const std::string& space) {
     if (space.empty())
         return;
     const std::string folder = FolderFor(space, Make::No);
-    if (!folder.empty())
-        rmdir(folder.c_str());  // only once empty
+    if (!folder.empty() && rmdir(folder.c_str()) == 0)  // only once empty
+        rmdir(BaseFolder().c_str());
 }
 
 bool ProcessGone(pid_t pid) {
@@ -269,8 +278,7 @@ void StopLocked(Service& service) {
     close(service.stopPipe[1]);
     service.listenFd = -1;
     unlink(service.socketPath.c_str());
-    if (!service.space.empty())
-        rmdir(service.folder.c_str());  // only once empty
+    RemoveDeviceFolder(service.space);
     service.socketPath.clear();
 }
 
@@ -331,7 +339,9 @@ bool StartLocked(Service& service) {
     int fd = -1;
     bool folderGone = true;
     for (int attempt = 0; attempt < kStartAttempts && fd < 0 && folderGone; ++attempt) {
-        folder = FolderFor(service.space, Make::Yes);
+        folder = FolderFor(service.space, Make::Yes, &folderGone);
+        if (folder.empty() && folderGone)
+            continue;
         if (folder.empty()) {
             if (!service.warned) {
                 std::fprintf(stderr,
@@ -364,7 +374,6 @@ bool StartLocked(Service& service) {
     }
     service.listenFd = fd;
     service.socketPath = path;
-    service.folder = folder;
     InstallExitHookLocked(service);
     return true;
 }

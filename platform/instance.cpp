@@ -98,14 +98,13 @@ std::string FolderFor(const std::string& space, Make make, bool* vanished = null
     return fit ? folder : std::string();
 }
 
-// A test device's folder, and the base folder with it when that is left empty too: tests
-// leave nothing behind. A start that finds either gone makes it again.
-void RemoveDeviceFolder(const std::string& space) {
-    if (space.empty())
-        return;
+// The folders this process used, each only once empty (a test device's, then the base), so
+// that nothing collects between runs. A start that finds one gone makes it again.
+void RemoveEmptyFolders(const std::string& space) {
     const std::string folder = FolderFor(space, Make::No);
-    if (!folder.empty() && rmdir(folder.c_str()) == 0)  // only once empty
-        rmdir(BaseFolder().c_str());
+    if (folder.empty() || rmdir(folder.c_str()) != 0 || space.empty())
+        return;
+    rmdir(BaseFolder().c_str());
 }
 
 bool ProcessGone(pid_t pid) {
@@ -263,10 +262,8 @@ void Serve(int listenFd, int stopFd) {
 }
 
 void StopLocked(Service& service) {
-    if (service.listenFd < 0) {
-        RemoveDeviceFolder(service.space);
+    if (service.listenFd < 0)
         return;
-    }
     const char stop = 1;
     if (write(service.stopPipe[1], &stop, 1) < 0) {
         // The listener then only ends with the process; the socket goes now all the same.
@@ -278,7 +275,7 @@ void StopLocked(Service& service) {
     close(service.stopPipe[1]);
     service.listenFd = -1;
     unlink(service.socketPath.c_str());
-    RemoveDeviceFolder(service.space);
+    RemoveEmptyFolders(service.space);
     service.socketPath.clear();
 }
 
@@ -287,7 +284,7 @@ void RemoveAtExit() {
     std::lock_guard guard(service.lock);
     if (service.listenFd >= 0)
         unlink(service.socketPath.c_str());
-    RemoveDeviceFolder(service.space);
+    RemoveEmptyFolders(service.space);
 }
 
 void InstallExitHookLocked(Service& service) {
@@ -359,7 +356,7 @@ bool StartLocked(Service& service) {
             close(fd);
             unlink(path.c_str());
         }
-        RemoveDeviceFolder(service.space);
+        RemoveEmptyFolders(service.space);
         return false;
     }
     try {
@@ -369,7 +366,7 @@ bool StartLocked(Service& service) {
         close(service.stopPipe[0]);
         close(service.stopPipe[1]);
         unlink(path.c_str());
-        RemoveDeviceFolder(service.space);
+        RemoveEmptyFolders(service.space);
         return false;
     }
     service.listenFd = fd;

@@ -10,7 +10,7 @@
 //
 // Tests run side by side, so a test device (platform::testing::ResetDevice) uses a folder of
 // its own inside that one, which a child process can join by name. Only a process that listens
-// creates folders, and a device's folder goes with the last process that used it.
+// creates folders, and the last one to leave a folder empty removes it.
 //
 // Requests are one line each: "FIND <class> <title>" and "RAISE <handle>", where a text is
 // "=" and its UTF-8 in hex, or "-" for none. Answers: "FOUND <handle>", "OK" or "NONE".

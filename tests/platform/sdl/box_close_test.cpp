@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,9 +58,13 @@ TEST(BoxCloseTest, SigtermEndsTheBoxAndTheProgramInOrder) {
     xtest::Client client(server->Display());
     ASSERT_TRUE(client.Connected());
 
+    // ThreadSanitizer would sleep a second at exit on purpose; that is not the program's time.
+    const char* tsan = std::getenv("TSAN_OPTIONS");
+    const std::string tsanOptions =
+        "TSAN_OPTIONS=" + std::string(tsan != nullptr ? tsan : "") + ":atexit_sleep_ms=0";
     ChildProcess program(WAVECYCLE_BOX_PROGRAM, {},
                          {"DISPLAY=" + server->Display(), "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11",
-                          "WAVECYCLE_HOST=sdl"});
+                          "WAVECYCLE_HOST=sdl", tsanOptions});
     ASSERT_EQ(program.ReadLine(), "READY");
     const unsigned long box = client.FindWindow("Error", 10s);
     ASSERT_NE(box, 0u) << "the box did not appear";

@@ -4,10 +4,13 @@
 // folder only this user can enter: $XDG_RUNTIME_DIR/wavecycle, or /tmp/wavecycle-<uid> when
 // that is unset. Another process's FindWindowW asks each socket in turn; SetForegroundWindow
 // on what it found asks the owner to raise that window. Both ends check the peer's user id.
-// A socket nobody listens on was left by a dead process: it is skipped and removed.
+// A socket is bound as <pid>.new and renamed once it listens, so every <pid>.sock answers. A
+// socket that does not answer is skipped, and removed only when its process is gone: a
+// refused connection alone may be an older start caught before it listens.
 //
 // Tests run side by side, so a test device (platform::testing::ResetDevice) uses a folder of
-// its own inside that one, which a child process can join by name.
+// its own inside that one, which a child process can join by name. Only a process that listens
+// creates folders, and the last one to leave a folder empty removes it.
 //
 // Requests are one line each: "FIND <class> <title>" and "RAISE <handle>", where a text is
 // "=" and its UTF-8 in hex, or "-" for none. Answers: "FOUND <handle>", "OK" or "NONE".
@@ -35,12 +38,15 @@ namespace {
 
 constexpr std::size_t kMaxLine = 4096;
 constexpr int kIoTimeoutMs = 2000;
+constexpr char kSocketSuffix[] = ".sock";
+constexpr char kUnreadySuffix[] = ".new";  // bound, not yet listening
+// Another process may remove an empty folder between our mkdir and our bind.
+constexpr int kStartAttempts = 3;
 
 struct Service {
     std::mutex lock;
     std::string space;       // empty: the user's own programs; else a test device's name
     std::string socketPath;  // ours, while listening
-    std::string folder;      // where ours lives
     int listenFd = -1;
     int stopPipe[2] = {-1, -1};
     std::thread thread;
@@ -53,31 +59,56 @@ Service& Svc() {
     return *service;
 }
 
-// A folder of our own: created 0700 if missing, and refused unless it is a real directory
-// of this user that nobody else may enter.
-bool PrivateFolder(const std::string& path) {
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+enum class Make { Yes, No };
+
+// A folder of our own: created 0700 if missing (when asked to), and refused unless it is a
+// real directory of this user that nobody else may enter. *vanished: it or its parent went
+// while being made, removed by another process that found it empty.
+bool PrivateFolder(const std::string& path, Make make, bool* vanished) {
+    if (make == Make::Yes && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        *vanished = errno == ENOENT;
         return false;
+    }
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0)
+    if (lstat(path.c_str(), &info) != 0) {
+        *vanished = make == Make::Yes && errno == ENOENT;
         return false;
+    }
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
-std::string FolderFor(const std::string& space) {
-    std::string base;
+std::string BaseFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/') {
-        base = std::string(runtime) + "/wavecycle";
-    } else {
-        base = "/tmp/wavecycle-" + std::to_string(geteuid());
+    if (runtime != nullptr && runtime[0] == '/')
+        return std::string(runtime) + "/wavecycle";
+    return "/tmp/wavecycle-" + std::to_string(geteuid());
+}
+
+// Empty when the folder is unfit, or missing and not to be made.
+std::string FolderFor(const std::string& space, Make make, bool* vanished = nullptr) {
+    bool gone = false;
+    std::string folder = BaseFolder();
+    bool fit = PrivateFolder(folder, make, &gone);
+    if (fit && !space.empty()) {
+        folder += "/device-" + space;
+        fit = PrivateFolder(folder, make, &gone);
     }
-    if (!PrivateFolder(base))
-        return {};
-    if (space.empty())
-        return base;
-    const std::string folder = base + "/device-" + space;
-    return PrivateFolder(folder) ? folder : std::string();
+    if (vanished != nullptr)
+        *vanished = gone;
+    return fit ? folder : std::string();
+}
+
+// The folders this process used, each only once empty (a test device's, then the base), so
+// that nothing collects between runs. A start that finds one gone makes it again.
+void RemoveEmptyFolders(const std::string& space) {
+    const std::string folder = FolderFor(space, Make::No);
+    if (folder.empty() || rmdir(folder.c_str()) != 0 || space.empty())
+        return;
+    rmdir(BaseFolder().c_str());
+}
+
+bool ProcessGone(pid_t pid) {
+    return kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 std::string Hex(const std::string& text) {
@@ -244,19 +275,23 @@ void StopLocked(Service& service) {
     close(service.stopPipe[1]);
     service.listenFd = -1;
     unlink(service.socketPath.c_str());
-    if (!service.space.empty())
-        rmdir(service.folder.c_str());  // only once empty
+    RemoveEmptyFolders(service.space);
     service.socketPath.clear();
 }
 
 void RemoveAtExit() {
     Service& service = Svc();
     std::lock_guard guard(service.lock);
-    if (service.listenFd < 0)
-        return;
-    unlink(service.socketPath.c_str());
-    if (!service.space.empty())
-        rmdir(service.folder.c_str());
+    if (service.listenFd >= 0)
+        unlink(service.socketPath.c_str());
+    RemoveEmptyFolders(service.space);
+}
+
+void InstallExitHookLocked(Service& service) {
+    if (!service.exitHookInstalled) {
+        service.exitHookInstalled = true;
+        std::atexit(RemoveAtExit);
+    }
 }
 
 bool MakeAddress(const std::string& path, sockaddr_un& address) {
@@ -268,30 +303,60 @@ bool MakeAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-bool StartLocked(Service& service) {
-    const std::string folder = FolderFor(service.space);
-    if (folder.empty()) {
-        if (!service.warned) {
-            std::fprintf(stderr,
-                         "wavecycle: no private folder for the single-instance check; going on "
-                         "without it\n");
-            service.warned = true;
-        }
-        return false;
-    }
-    const std::string path = folder + "/" + std::to_string(getpid()) + ".sock";
+// Listening at `path`, or -1 (folderGone: the folder went before the bind). Bound under the
+// unready name first, so that nobody finds the socket before it answers.
+int ListenAt(const std::string& folder, const std::string& path, bool& folderGone) {
+    folderGone = false;
+    const std::string unready = folder + "/" + std::to_string(getpid()) + kUnreadySuffix;
     sockaddr_un address;
-    if (!MakeAddress(path, address))
-        return false;
+    if (!MakeAddress(unready, address) || path.size() >= sizeof address.sun_path)
+        return -1;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return false;
-    unlink(path.c_str());  // left by a dead process that had our pid
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(path.c_str(), 0600) != 0 || listen(fd, 16) != 0 ||
-        pipe2(service.stopPipe, O_CLOEXEC) != 0) {
+        return -1;
+    unlink(unready.c_str());  // left by a dead process that had our pid
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        folderGone = errno == ENOENT;
         close(fd);
-        unlink(path.c_str());
+        return -1;
+    }
+    // The rename replaces whatever a dead process with our pid left at the final name.
+    if (chmod(unready.c_str(), 0600) != 0 || listen(fd, 16) != 0 ||
+        rename(unready.c_str(), path.c_str()) != 0) {
+        close(fd);
+        unlink(unready.c_str());
+        return -1;
+    }
+    return fd;
+}
+
+bool StartLocked(Service& service) {
+    std::string folder;
+    std::string path;
+    int fd = -1;
+    bool folderGone = true;
+    for (int attempt = 0; attempt < kStartAttempts && fd < 0 && folderGone; ++attempt) {
+        folder = FolderFor(service.space, Make::Yes, &folderGone);
+        if (folder.empty() && folderGone)
+            continue;
+        if (folder.empty()) {
+            if (!service.warned) {
+                std::fprintf(stderr,
+                             "wavecycle: no private folder for the single-instance check; going "
+                             "on without it\n");
+                service.warned = true;
+            }
+            return false;
+        }
+        path = folder + "/" + std::to_string(getpid()) + kSocketSuffix;
+        fd = ListenAt(folder, path, folderGone);
+    }
+    if (fd < 0 || pipe2(service.stopPipe, O_CLOEXEC) != 0) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(path.c_str());
+        }
+        RemoveEmptyFolders(service.space);
         return false;
     }
     try {
@@ -301,19 +366,16 @@ bool StartLocked(Service& service) {
         close(service.stopPipe[0]);
         close(service.stopPipe[1]);
         unlink(path.c_str());
+        RemoveEmptyFolders(service.space);
         return false;
     }
     service.listenFd = fd;
     service.socketPath = path;
-    service.folder = folder;
-    if (!service.exitHookInstalled) {
-        service.exitHookInstalled = true;
-        std::atexit(RemoveAtExit);
-    }
+    InstallExitHookLocked(service);
     return true;
 }
 
-enum class Outcome { Answered, Stale, Failed };
+enum class Outcome { Answered, Unanswered, Failed };
 
 Outcome Ask(const std::string& path, pid_t expected, const std::string& request,
             std::string& reply) {
@@ -327,8 +389,8 @@ Outcome Ask(const std::string& path, pid_t expected, const std::string& request,
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         const int error = errno;
         close(fd);
-        // Nobody listens: the process that made it is gone (or it is not a socket at all).
-        return error == ECONNREFUSED || error == ENOTSOCK ? Outcome::Stale : Outcome::Failed;
+        // Nobody listens (yet, or any more), or it is not a socket at all.
+        return error == ECONNREFUSED || error == ENOTSOCK ? Outcome::Unanswered : Outcome::Failed;
     }
     pid_t peer = 0;
     Outcome outcome = Outcome::Failed;
@@ -338,9 +400,9 @@ Outcome Ask(const std::string& path, pid_t expected, const std::string& request,
     return outcome;
 }
 
-bool ParsePid(const char* name, pid_t& pid) {
+// "<pid><suffix>".
+bool ParsePid(const char* name, const std::string& suffix, pid_t& pid) {
     const std::string text(name);
-    const std::string suffix = ".sock";
     if (text.size() <= suffix.size() ||
         text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
@@ -352,10 +414,11 @@ bool ParsePid(const char* name, pid_t& pid) {
     return pid > 0;
 }
 
+// A look-up makes no folder: it would be one nobody listens in.
 std::string CurrentFolder() {
     Service& service = Svc();
     std::lock_guard guard(service.lock);
-    return FolderFor(service.space);
+    return FolderFor(service.space, Make::No);
 }
 
 }  // namespace
@@ -377,18 +440,24 @@ bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, 
     if (dir == nullptr)
         return false;
     std::vector<std::pair<pid_t, std::string>> candidates;
+    std::vector<std::string> leftovers;
     while (dirent* entry = readdir(dir)) {
         pid_t owner = 0;
-        if (ParsePid(entry->d_name, owner) && owner != getpid())
+        if (ParsePid(entry->d_name, kSocketSuffix, owner) && owner != getpid())
             candidates.emplace_back(owner, folder + "/" + entry->d_name);
+        else if (ParsePid(entry->d_name, kUnreadySuffix, owner) && ProcessGone(owner))
+            leftovers.push_back(folder + "/" + entry->d_name);
     }
     closedir(dir);
+    for (const std::string& path : leftovers)
+        unlink(path.c_str());
     const std::string request = "FIND " + EncodeText(className) + " " + EncodeText(title) + "\n";
     for (const auto& [owner, path] : candidates) {
         std::string reply;
         const Outcome outcome = Ask(path, owner, request, reply);
-        if (outcome == Outcome::Stale) {
-            unlink(path.c_str());
+        if (outcome == Outcome::Unanswered) {
+            if (ProcessGone(owner))
+                unlink(path.c_str());
             continue;
         }
         if (outcome != Outcome::Answered || reply.rfind("FOUND ", 0) != 0)
@@ -436,6 +505,7 @@ void JoinInstanceNamespace(const std::string& name) {
     const bool wasListening = service.listenFd >= 0;
     StopLocked(service);
     service.space = name;
+    InstallExitHookLocked(service);  // the device's folder goes at exit, listened in or not
     if (wasListening)
         StartLocked(service);
 }

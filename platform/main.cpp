@@ -36,9 +36,19 @@ void WatchSignals() {
         int signalNumber = 0;
         if (sigwait(&set, &signalNumber) != 0)
             return;
-        // As the desktop's close button does: the foreground window is asked to close.
+        // As the desktop's close button does: the foreground window is asked to close. An
+        // error box holds the main thread until it goes, so it goes first (the host shows it
+        // in a process of its own, which it ends).
         platform::detail::PostCloseToForeground();
+        host::EndActiveMessageBox();
     }
+}
+
+// A forked child has no watcher thread: it takes the close signals itself, at their default
+// action. (posix_spawn runs no fork handlers; whatever the platform spawns sets its own mask.)
+void UnblockCloseSignalsInChild() {
+    const sigset_t set = CloseSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 // Before any other thread exists, so that all of them inherit the mask.
@@ -51,7 +61,9 @@ void InstallSignalWatcher() {
     } catch (const std::system_error&) {
         pthread_sigmask(SIG_UNBLOCK, &set,
                         nullptr);  // without the watcher the default actions stay
+        return;
     }
+    pthread_atfork(nullptr, nullptr, UnblockCloseSignalsInChild);
 }
 
 std::wstring CommandLine(int argc, char** argv) {

@@ -17,6 +17,7 @@ DWORD CFullScreenApp::FrameThreadProc(LPVOID parameter) {
         app->RunFrames();
     }
     // The idle event releases a hide that is waiting; the end event ends Run's message loop.
+    app->m_frameThreadIdle = true;
     SetEvent(app->m_hThreadIdle);
     SetEvent(app->m_hThreadEnded);
     return 0;
@@ -83,18 +84,36 @@ void CFullScreenApp::RunFrames() {
 
         frameFlags &= ~kFrameAfterIdle;
         if (!m_bQuit && !m_bActive) {
-            // The hide sets m_bHiding before it clears m_bActive, so a hide in progress is
-            // always seen here.
-            if (m_bHiding) {
-                SetEvent(m_hThreadIdle);
-            }
-            while (!m_bQuit && !m_bActive) {
-                Sleep(kIdlePollMs);
-            }
+            Idle();
             frameFlags |= kFrameAfterIdle;
         }
 
         if (m_bQuit) {
+            return;
+        }
+    }
+}
+
+// Until the application is active again or the run ends. A hide may come right after a
+// come-back that this thread has not noticed yet, so leaving clears the idle flag first and
+// then looks at m_bActive again: a hide that saw the flag still set has already cleared
+// m_bActive, and the thread stays idle for it.
+void CFullScreenApp::Idle() {
+    for (;;) {
+        m_frameThreadIdle = true;
+        // The hide sets m_bHiding before it clears m_bActive, so a hide in progress is always
+        // seen here.
+        if (m_bHiding) {
+            SetEvent(m_hThreadIdle);
+        }
+        while (!m_bQuit && !m_bActive) {
+            Sleep(kIdlePollMs);
+        }
+        if (m_bQuit) {
+            return;  // still idle; the exit steps say so again
+        }
+        m_frameThreadIdle = false;
+        if (m_bActive) {
             return;
         }
     }

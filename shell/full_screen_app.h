@@ -88,7 +88,13 @@ class CFullScreenApp {
     CGapiTimer m_timer;
 
   private:
+    // The frame thread is idle (or has ended): set before m_hThreadIdle is signalled, cleared
+    // when it draws again. The hide waits for this rather than for the event alone, which may
+    // have been taken already or be left over from an earlier pause.
+    std::atomic<bool> m_frameThreadIdle{false};
+
     void PumpMessagesUntilThreadEnds();
+    void Idle();
     void RunFrames();
     bool TakeSkippedFrame();
     void Hide(HWND window);

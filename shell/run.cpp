@@ -58,6 +58,7 @@ HRESULT CFullScreenApp::Run() {
     m_bHiding = FALSE;
     ResetEvent(m_hThreadEnded);
     ResetEvent(m_hThreadIdle);
+    m_frameThreadIdle = false;
 
     DWORD threadId = 0;
     HANDLE thread = CreateThread(nullptr, 0, FrameThreadProc, this, CREATE_SUSPENDED, &threadId);

@@ -117,8 +117,14 @@ void CFullScreenApp::Hide(HWND window) {
     // hide under way and signal that it is idle.
     m_bHiding = TRUE;
     m_bActive = FALSE;
-    // The pass under way ends first, so the display is never suspended mid-frame.
-    WaitForSingleObject(m_hThreadIdle, INFINITE);
+    // The pass under way ends first, so the display is never suspended mid-frame. Every wake is
+    // checked against the idle flag: the event may be a stale one, or already taken by a hide
+    // that a come-back the frame thread never noticed undid.
+    while (!m_frameThreadIdle) {
+        if (WaitForSingleObject(m_hThreadIdle, INFINITE) == WAIT_FAILED) {
+            Sleep(1);  // no event could be made; the flag alone then
+        }
+    }
     SetFullScreen(window, FALSE);
     ShowWindow(window, SW_MINIMIZE);
     m_input.CloseInput();

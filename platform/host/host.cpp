@@ -56,4 +56,9 @@ void WakeActiveHost() {
     ActiveHost().Wake();
 }
 
+void EndActiveMessageBox() {
+    std::shared_lock ending(TheSlot().swapping);
+    ActiveHost().EndMessageBox();
+}
+
 }  // namespace host

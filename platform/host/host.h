@@ -115,6 +115,9 @@ class Host {
     // Main thread. A modal error box with caption and text (UTF-8), returning when closed.
     // False when no box can be shown; the platform then writes both to stderr.
     virtual bool ShowMessageBox(const std::string& caption, const std::string& text) = 0;
+    // Any thread. Closes the box that ShowMessageBox is showing, which then returns (a close
+    // signal came, and the run is to get to its end); nothing when no box is shown.
+    virtual void EndMessageBox() {}
 
     // Main thread. Bring the desktop window to the front and restore it if minimised (a
     // second instance asked the running one to come forward).
@@ -132,5 +135,7 @@ Host& ActiveHost();
 std::unique_ptr<Host> InstallHost(std::unique_ptr<Host> host);
 // Any thread: ActiveHost().Wake(), safe against a host being installed meanwhile.
 void WakeActiveHost();
+// Any thread: ActiveHost().EndMessageBox(), as safe.
+void EndActiveMessageBox();
 
 }  // namespace host

@@ -10,12 +10,30 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 extern char** environ;
 
 namespace platform_test {
+
+// A field of /proc/<pid>/status ("SigBlk", "PPid", "State"): its first word, empty when the
+// process is gone.
+inline std::string StatusField(pid_t pid, const std::string& name) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(name + ":", 0) == 0) {
+            std::istringstream rest(line.substr(name.size() + 1));
+            std::string value;
+            rest >> value;
+            return value;
+        }
+    }
+    return {};
+}
 
 class ChildProcess {
   public:

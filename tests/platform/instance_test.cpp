@@ -78,6 +78,26 @@ TEST_F(InstanceTest, WhatADeadProcessLeftIsIgnoredAndRemoved) {
     EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
+// A process between binding its socket and listening on it is alive: a look-up then neither
+// takes its socket for a dead one's nor removes it, and finds it once it listens.
+TEST_F(InstanceTest, SocketNotYetListeningIsKeptAndFoundOnceItListens) {
+    ChildProcess helper(WAVECYCLE_INSTANCE_HELPER,
+                        {platform::testing::DeviceNamespace(), "Early", "Early", "bound"});
+    ASSERT_EQ(helper.ReadLine(), "BOUND");
+    const std::string socket = Folder() + "/" + std::to_string(helper.Pid()) + ".sock";
+    ASSERT_TRUE(std::filesystem::exists(socket));
+    EXPECT_EQ(FindWindowW(L"Early", L"Early"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(socket)) << "a live process's socket was removed";
+
+    ASSERT_EQ(kill(helper.Pid(), SIGUSR1), 0);
+    ASSERT_EQ(helper.ReadLine(), "READY");
+    HWND found = FindWindowW(L"Early", L"Early");
+    ASSERT_NE(found, nullptr);
+    ASSERT_TRUE(SetForegroundWindow(found));
+    EXPECT_EQ(helper.ReadLine(), "RAISED activated=1 iconic=0 raises=1 foreground=1");
+    EXPECT_EQ(helper.Wait(), 0);
+}
+
 TEST_F(InstanceTest, FoldersOthersMayEnterAreNotUsed) {
     const std::string base = m_runtime + "/wavecycle";
     ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
@@ -95,6 +115,8 @@ TEST_F(InstanceTest, DevicesDoNotSeeEachOther) {
     ChildProcess helper(WAVECYCLE_INSTANCE_HELPER, {"someone-else", "Elsewhere", "Elsewhere"});
     ASSERT_EQ(helper.ReadLine(), "READY");
     EXPECT_EQ(FindWindowW(L"Elsewhere", L"Elsewhere"), nullptr);
+    // Nobody listens in this process's own device, so the look-up made no folder for it.
+    EXPECT_FALSE(std::filesystem::exists(Folder()));
 }
 
 }  // namespace

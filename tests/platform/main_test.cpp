@@ -19,5 +19,32 @@ TEST(StartUpTest, SignalsAskTheForegroundWindowToClose) {
     }
 }
 
+// The start-up blocks the close signals for its own watcher thread; a child forked later must
+// not inherit that, or SIGTERM could never end it.
+TEST(StartUpTest, ForkedChildTakesTheCloseSignalsItself) {
+    ChildProcess program(WAVECYCLE_SIGNAL_PROGRAM, {"fork"}, {"WAVECYCLE_HOST=headless"});
+    ASSERT_EQ(program.ReadLine(), "READY icon=1 previous=0 show=5 args=fork");
+    const std::string forked = program.ReadLine();
+    ASSERT_EQ(forked.rfind("FORKED ", 0), 0u) << forked;
+    const pid_t child = static_cast<pid_t>(std::stol(forked.substr(7)));
+    ASSERT_GT(child, 0);
+    const std::string blocked = StatusField(child, "SigBlk");
+    ASSERT_FALSE(blocked.empty());
+    const unsigned long long closeSignals =
+        (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1)) | (1ull << (SIGHUP - 1));
+    EXPECT_EQ(std::stoull(blocked, nullptr, 16) & closeSignals, 0u) << "SigBlk " << blocked;
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    // Not reaped by the program, so a child that ended stays as a zombie until the program does.
+    EXPECT_TRUE(Eventually([&] {
+        const std::string state = StatusField(child, "State");
+        return state.empty() || state == "Z";
+    }));
+    kill(child, SIGKILL);  // whatever the outcome, nothing stays behind
+
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    EXPECT_EQ(program.ReadLine(), "CLOSE");
+    EXPECT_EQ(program.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace platform_test

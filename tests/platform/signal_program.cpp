@@ -1,6 +1,10 @@
 // A program on the platform's own main(): reports what start-up handed to WinMain, then runs
-// a message loop until its window is asked to close (SIGTERM and friends).
+// a message loop until its window is asked to close (SIGTERM and friends). With the argument
+// "fork" it first forks a child that only waits for signals, which says FORKED <pid>.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cwchar>
 
 #include "platform/coredll.h"
 
@@ -36,6 +40,23 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show
     std::printf("READY icon=%d previous=%d show=%d args=%ls\n", wc.hIcon != nullptr ? 1 : 0,
                 previous != nullptr ? 1 : 0, showCommand, commandLine);
     std::fflush(stdout);
+    if (std::wcscmp(commandLine, L"fork") == 0 && fork() == 0) {
+        // The child says it is there itself, so the fork handlers have run by then. Only
+        // async-signal-safe calls in a child forked from threads.
+        char line[32] = "FORKED ";
+        std::size_t length = 7;
+        char digits[16];
+        std::size_t count = 0;
+        for (auto pid = static_cast<unsigned long>(getpid()); pid != 0 || count == 0; pid /= 10)
+            digits[count++] = static_cast<char>('0' + pid % 10);
+        while (count > 0)
+            line[length++] = digits[--count];
+        line[length++] = '\n';
+        if (write(1, line, length) < 0)
+            _exit(1);
+        for (;;)
+            pause();
+    }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

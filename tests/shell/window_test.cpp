@@ -299,5 +299,54 @@ TEST_F(MainWindowTest, HideAndComeBackRunInTheirOrder) {
     }
 }
 
+// Posts WM_HIDEAPP to itself as soon as a come-back has run, once armed: the hide then comes
+// before the idle frame thread has noticed that the application is active again.
+class HideAfterComeBackApp : public RecordingApp {
+  public:
+    std::atomic<bool> armed{false};
+
+    LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+        const bool comingBack =
+            message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE && m_bActive.load() == 0;
+        const LRESULT result = RecordingApp::HandleWindowMessage(window, message, wParam, lParam);
+        if (comingBack && armed.exchange(false)) {
+            PostMessageW(window, WM_HIDEAPP, 0, 0);
+        }
+        return result;
+    }
+};
+
+TEST_F(MainWindowTest, HideRightAfterAComeBackIsReleased) {
+    HideAfterComeBackApp app;
+    std::atomic<HWND> window{nullptr};
+    app.script = [&](RecordingApp& self, int frame, DWORD) {
+        if (frame == 0) {
+            window = self.m_hWnd;
+            self.RequestHide();
+        }
+        return S_OK;
+    };
+
+    std::atomic<bool> hidden{false};
+    std::atomic<bool> hiddenAgain{false};
+    std::thread helper([&] {
+        hidden = WaitUntil([&] { return CallCount(Operation::SuspendDisplay) == 1; });
+        if (hidden) {
+            app.armed = true;
+            SetForegroundWindow(window);
+            // The second hide must finish on its own, long before any idle poll could help.
+            hiddenAgain = WaitUntil([&] { return CallCount(Operation::SuspendDisplay) == 2; },
+                                    std::chrono::seconds(2));
+        }
+        // Ends the run either way; a hide still waiting is released by the thread's end.
+        app.RequestQuit();
+    });
+    EXPECT_EQ(app.Run(), S_OK);
+    helper.join();
+    ASSERT_TRUE(hidden);
+    EXPECT_TRUE(hiddenAgain) << "the hide after the come-back was never released";
+    EXPECT_EQ(CallCount(Operation::ResumeDisplay), 1);
+}
+
 }  // namespace
 }  // namespace shell_test

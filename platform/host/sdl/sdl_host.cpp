@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/host/sdl/message_box.h"
 
 namespace host {
 
@@ -575,10 +579,15 @@ struct SdlHost::Impl {
     int scale;                 // main thread
     SDL_Window* window = nullptr;
     std::string lastError;
-    // OpenWindow found no desktop display: an error box has nowhere to go either, and SDL's
-    // box would fork and load X11 again just to find that out.
+    // OpenWindow found no desktop display: an error box has nowhere to go either, and the box
+    // process would load X11 again just to find that out.
     bool noDisplay = false;
     std::atomic<bool> hasScreen{false};
+
+    // The box process while one is shown (also its process group), else 0. Not reaped before
+    // it is cleared, so that EndMessageBox never signals a pid that has been reused.
+    std::mutex boxLock;
+    pid_t boxPid = 0;
 
     int wakePipe[2] = {-1, -1};
     std::thread forwarder;
@@ -651,9 +660,35 @@ bool SdlHost::ShowMessageBox(const std::string& caption, const std::string& text
     if (m_impl->noDisplay) {
         return false;
     }
-    const bool shown = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(),
-                                                m_impl->window) == 0;
-    return shown;
+    pid_t pid = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->boxLock);
+        pid = StartMessageBox(caption, text, m_impl->window);
+        if (pid <= 0) {
+            return false;
+        }
+        m_impl->boxPid = pid;
+    }
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_impl->boxLock);
+        m_impl->boxPid = 0;
+    }
+    // What SDL forked for the box goes with it, whichever way the box process ended.
+    kill(-pid, SIGTERM);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return !(WIFEXITED(status) && WEXITSTATUS(status) == kMessageBoxNotShown);
+}
+
+void SdlHost::EndMessageBox() {
+    std::lock_guard<std::mutex> lock(m_impl->boxLock);
+    if (m_impl->boxPid > 0) {
+        kill(-m_impl->boxPid, SIGTERM);
+    }
 }
 
 void SdlHost::Raise() {

@@ -15,7 +15,9 @@
 // main thread (the one that opened the window), which is the only one calling SDL's video
 // functions. Present and HasScreen from any thread. Wake from any thread and async-signal-safe:
 // it sets a flag and writes a byte to a pipe; a small forwarding thread turns that byte into an
-// SDL user event, which wakes the blocking wait of SDL_WaitEventTimeout.
+// SDL user event, which wakes the blocking wait of SDL_WaitEventTimeout. EndMessageBox from any
+// thread (not from a signal handler): the box runs in a process of its own (message_box.h),
+// which it ends.
 //
 // Limits: desktop focus and minimising are not reported to the device; only the left button is
 // the pen (no hover, no pressure, no double taps); keys outside letters, digits, arrows,
@@ -24,7 +26,8 @@
 // user names one in SDL_VIDEODRIVER. Without a display OpenWindow fails, HasScreen stays false
 // and ShowMessageBox returns false. The error box needs the X server's core fonts.
 //
-// Dependencies: SDL 2 (video subsystem only), POSIX pipes, the C++ standard library.
+// Dependencies: SDL 2 (video subsystem only), POSIX pipes and posix_spawn, the C++ standard
+// library.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +64,7 @@ class SdlHost final : public Host {
     void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) override;
     void Wake() override;
     bool ShowMessageBox(const std::string& caption, const std::string& text) override;
+    void EndMessageBox() override;
     void Raise() override;
     void Report(const DeviceEvent& event) override;
 

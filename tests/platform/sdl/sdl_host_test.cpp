@@ -544,34 +544,17 @@ TEST_F(SdlHostTest, WaitsBlockUntilWakeOrTimeout) {
 
 TEST_F(SdlHostTest, MessageBoxShowsOverTheWindowAndReturnsWhenClosed) {
     Open(1);
-    // SDL shows the box from a forked child process. No Xlib call of this process may run
-    // while it forks (a child inheriting a held Xlib lock hangs), so xdotool, a process of its
-    // own, watches for the new window, and only then is it touched from here.
-    const std::string list = "search --onlyvisible --classname ''";
-    const std::vector<unsigned long> before = xtest::XdotoolWindows(list);
+    // The box is a process of its own; a second connection of this one finds and closes it
+    // while the main thread waits in ShowMessageBox.
     std::atomic<unsigned long> owner{0};
     std::atomic<bool> closed{false};
     std::thread closer([&] {
-        // Stay idle while SDL forks: under AddressSanitizer a child forked while this thread
-        // holds an allocator lock would hang in its first allocation.
-        std::this_thread::sleep_for(300ms);
-        const auto deadline = Clock::now() + 5s;
-        while (Clock::now() < deadline && !closed.load()) {
-            for (unsigned long window : xtest::XdotoolWindows(list)) {
-                if (std::find(before.begin(), before.end(), window) != before.end()) {
-                    continue;
-                }
-                xtest::Client client(s_server->Display());
-                if (client.Title(window) != "Error") {
-                    continue;
-                }
-                // Read the owner before closing: once closed, the box and its hint are gone.
-                const unsigned long transientFor = client.TransientFor(window);
-                if (client.SendDeleteWindow(window)) {
-                    owner.store(transientFor);
-                    closed.store(true);
-                }
-            }
+        xtest::Client client(s_server->Display());
+        const unsigned long box = client.FindWindow("Error", 5s);
+        if (box != 0) {
+            // Read the owner before closing: once closed, the box and its hint are gone.
+            owner.store(client.TransientFor(box));
+            closed.store(client.SendDeleteWindow(box));
         }
         if (!closed.load()) {
             // The box cannot be closed from here; end rather than hang the run.

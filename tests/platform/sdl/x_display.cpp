@@ -374,31 +374,3 @@ bool Xdotool(const std::string& arguments) {
 }
 
 }  // namespace xtest
-
-namespace xtest {
-
-std::vector<unsigned long> XdotoolWindows(const std::string& arguments) {
-    // Through a file, not a pipe: a process forked meanwhile (SDL's message box) would keep a
-    // pipe's write end open and the read would never end.
-    std::vector<unsigned long> windows;
-    char path[] = "/tmp/wavecycle-xdotool-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
-        return windows;
-    }
-    close(fd);
-    const std::string command = "timeout 5 xdotool " + arguments + " >" + path + " 2>/dev/null";
-    if (std::system(command.c_str()) == 0) {
-        if (FILE* file = std::fopen(path, "r")) {
-            unsigned long window = 0;
-            while (std::fscanf(file, "%lu", &window) == 1) {
-                windows.push_back(window);
-            }
-            std::fclose(file);
-        }
-    }
-    unlink(path);
-    return windows;
-}
-
-}  // namespace xtest

@@ -77,7 +77,5 @@ class Client {
 
 // Runs xdotool with the arguments (a shell word list); true when it exits with 0.
 bool Xdotool(const std::string& arguments);
-// Runs an xdotool command that prints window ids; the ids printed.
-std::vector<unsigned long> XdotoolWindows(const std::string& arguments);
 
 }  // namespace xtest

@@ -34,7 +34,7 @@ void PixelStore::Unlock() {
     Forget(0, m_height);
 }
 
-bool PixelStore::IndexKey(std::uint16_t key, int top, int bottom) {
+bool PixelStore::IndexKey(std::uint16_t key) {
     if (m_locks > 0) {
         return false;
     }
@@ -45,9 +45,7 @@ bool PixelStore::IndexKey(std::uint16_t key, int top, int bottom) {
     if (m_unknownRows == 0) {
         return true;
     }
-    top = std::max(top, 0);
-    bottom = std::min(bottom, m_height);
-    for (int row = top; row < bottom; ++row) {
+    for (int row = 0; row < m_height; ++row) {
         ColumnSpan& span = m_keySpans[static_cast<std::size_t>(row)];
         if (span.first != kUnknown) {
             continue;

@@ -36,9 +36,9 @@ class PixelStore {
     std::uint16_t* Lock();
     void Unlock();
 
-    // Finds, for `key`, the key pixels of rows [top, bottom) that are not known yet. False
-    // while the store is locked: then any pixel may be the key.
-    bool IndexKey(std::uint16_t key, int top, int bottom);
+    // Finds, for `key`, the key pixels of the rows not known yet (after a write, the rows it
+    // wrote). False while the store is locked: then any pixel may be the key.
+    bool IndexKey(std::uint16_t key);
     // After IndexKey succeeded for the row: whether columns [left, right) of it hold the key.
     bool RowHoldsKey(int row, int left, int right) const {
         const ColumnSpan& span = m_keySpans[static_cast<std::size_t>(row)];

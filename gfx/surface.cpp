@@ -88,23 +88,22 @@ void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, PixelStore& sr
     const int columns = static_cast<int>(width);
     const int rows = static_cast<int>(height);
 
-    // Rows of the rectangle without key pixels are copied as opaque ones. The index is not
-    // used within one store: there the copy would change the rows it describes.
-    const bool indexed = keyed && &src != &dst && src.IndexKey(key, top, top + rows);
+    // Rows of the rectangle without key pixels are copied as opaque ones. Within one store the
+    // index is not used: the copy changes the rows it describes.
+    const bool indexed = keyed && &src != &dst && src.IndexKey(key);
     const int right = left + columns;
-    if (indexed) {
-        bool anyKey = false;
-        for (int row = top; row < top + rows && !anyKey; ++row) {
-            anyKey = src.RowHoldsKey(row, left, right);
-        }
-        keyed = anyKey;
+    const auto rowKeyed = [&](int row) {
+        return keyed && (!indexed || src.RowHoldsKey(row, left, right));
+    };
+    bool anyRowKeyed = false;
+    for (int row = top; row < top + rows && !anyRowKeyed; ++row) {
+        anyRowKeyed = rowKeyed(row);
     }
 
     const std::size_t srcPitch = static_cast<std::size_t>(src.Width());
     const std::size_t dstPitch = static_cast<std::size_t>(dst.Width());
     const std::uint16_t* from =
         src.Pixels() + static_cast<std::size_t>(top) * srcPitch + static_cast<std::size_t>(left);
-    // Taken after the source's index was read: within one store this forgets it.
     std::uint16_t* to = dst.Writable(static_cast<int>(y), static_cast<int>(y) + rows) +
                         static_cast<std::size_t>(y) * dstPitch + static_cast<std::size_t>(x);
     const std::size_t rowCount = static_cast<std::size_t>(rows);
@@ -122,7 +121,7 @@ void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, PixelStore& sr
     }
     const std::size_t fromPitch = aside.empty() ? srcPitch : columnCount;
 
-    if (!keyed && columnCount == fromPitch && columnCount == dstPitch) {
+    if (!anyRowKeyed && columnCount == fromPitch && columnCount == dstPitch) {
         // Whole rows on both sides: one contiguous block.
         std::memcpy(to, from, rowCount * columnCount * sizeof(std::uint16_t));
         return;
@@ -130,7 +129,7 @@ void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, PixelStore& sr
     for (int r = 0; r < rows; ++r) {
         const std::uint16_t* in = from + static_cast<std::size_t>(r) * fromPitch;
         std::uint16_t* out = to + static_cast<std::size_t>(r) * dstPitch;
-        if (keyed && (!indexed || src.RowHoldsKey(top + r, left, right))) {
+        if (anyRowKeyed && rowKeyed(top + r)) {
             KeyedRow(out, in, columnCount, key);
         } else {
             std::memcpy(out, in, columnCount * sizeof(std::uint16_t));

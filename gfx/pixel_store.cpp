@@ -27,11 +27,10 @@ std::uint16_t* PixelStore::Lock() {
 }
 
 void PixelStore::Unlock() {
+    // Nothing to forget: Lock forgot everything and nothing is indexed while locked.
     if (m_locks > 0) {
         --m_locks;
     }
-    // What was written while locked is not known.
-    Forget(0, m_height);
 }
 
 bool PixelStore::IndexKey(std::uint16_t key) {

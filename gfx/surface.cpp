@@ -1,4 +1,4 @@
-// Surfaces: pixel stores, blits, fills and direct access.
+// Surfaces: blits, fills and direct access.
 #include <algorithm>
 #include <cstring>
 

@@ -1,4 +1,5 @@
 // The display: the back buffer and its way to the host's screen.
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <new>
@@ -138,8 +139,10 @@ HRESULT CGapiDisplay::Flip() {
         m_impl->lost = false;
         return GDERR_BACKBUFFERLOST;
     }
-    const std::vector<std::uint16_t>& pixels = m_impl->backBuffer->pixels;
-    std::copy(pixels.begin(), pixels.end(), m_impl->frame->pixels.begin());
+    const gfx::PixelStore& backBuffer = *m_impl->backBuffer;
+    const std::size_t count = static_cast<std::size_t>(backBuffer.Width()) *
+                              static_cast<std::size_t>(backBuffer.Height());
+    std::copy_n(backBuffer.Pixels(), count, m_impl->frame->pixels.begin());
     host::ActiveHost().Present(*m_impl->frame);
     return GD_OK;
 }

@@ -36,19 +36,20 @@ HRESULT CGapiBitmapFont::CreateFont(DWORD flags, const GDFONTFX* fx) {
         return GDERR_EMPTYSURFACE;
     }
     const gfx::PixelStore& strip = *m_impl->store;
-    if (strip.height < 2) {
+    if (strip.Height() < 2) {
         return GDERR_BADFONTSTRIP;
     }
     std::vector<gfx::GlyphCell> cells;
     cells.reserve(gfx::kGlyphCount);
     int x = 0;
-    while (x < strip.width) {
-        if (strip.pixels[static_cast<std::size_t>(x)] != kMarkWhite) {
+    const std::uint16_t* marks = strip.Pixels();
+    while (x < strip.Width()) {
+        if (marks[x] != kMarkWhite) {
             ++x;
             continue;
         }
         const int start = x;
-        while (x < strip.width && strip.pixels[static_cast<std::size_t>(x)] == kMarkWhite) {
+        while (x < strip.Width() && marks[x] == kMarkWhite) {
             ++x;
         }
         if (cells.size() == static_cast<std::size_t>(gfx::kGlyphCount)) {
@@ -96,14 +97,14 @@ HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* f
         pen -= width / 2;
     }
     gfx::PixelStore& target = *m_impl->store;
-    const gfx::PixelStore& strip = *face.store;
+    gfx::PixelStore& strip = *face.store;
     const std::uint16_t key = face.hasKey ? face.key : kDefaultFontKey;
-    for (std::size_t i = 0; i < length && pen < target.width; ++i) {
+    for (std::size_t i = 0; i < length && pen < target.Width(); ++i) {
         const gfx::GlyphCell& cell = GlyphFor(face.glyphs, text[i]);
         if (pen + cell.width > 0) {
             // Row 0 of the strip is the mark row; glyph row r lands on y + r.
             gfx::BlitClipped(target, pen, std::int64_t{y} + 1, strip, cell.left, 1,
-                             std::int64_t{cell.left} + cell.width, strip.height, true, key);
+                             std::int64_t{cell.left} + cell.width, strip.Height(), true, key);
         }
         pen += cell.width;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/gd.h"
+#include "gfx/pixel_store.h"
 #include "gfx/testing.h"
 
 namespace gfx {
@@ -17,17 +18,6 @@ constexpr std::uint16_t Rgb565(DWORD color) {
     return static_cast<std::uint16_t>(((color >> 8) & 0xF800u) | ((color >> 5) & 0x07E0u) |
                                       ((color >> 3) & 0x001Fu));
 }
-
-// Pixels of one surface (or of the back buffer, which the display and the surfaces that name
-// it share): row after row, no padding.
-struct PixelStore {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint16_t> pixels;
-};
-
-// Makes a black store; null when the size is out of range or memory is short.
-std::shared_ptr<PixelStore> MakeStore(int width, int height);
 
 // A glyph cell of a font strip: columns [left, left + width).
 struct GlyphCell {
@@ -42,8 +32,9 @@ inline constexpr wchar_t kFirstGlyph = 32;
 bool TakeFault(testing::Operation operation, HRESULT* code);
 
 // Copies src [srcLeft, srcRight) x [srcTop, srcBottom) to (x, y) of dst, clipped to both.
-// Keyed: source pixels equal to `key` are skipped.
-void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, const PixelStore& src,
+// Keyed: source pixels equal to `key` are skipped. The source is not written, but its index of
+// key pixels may be brought up to date.
+void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, PixelStore& src,
                  std::int64_t srcLeft, std::int64_t srcTop, std::int64_t srcRight,
                  std::int64_t srcBottom, bool keyed, std::uint16_t key);
 
@@ -57,7 +48,17 @@ struct CGapiSurface::Impl {
     // Filled by CreateFont; empty for a plain surface.
     std::vector<gfx::GlyphCell> glyphs;
 
-    bool Empty() const { return !store || store->width <= 0 || store->height <= 0; }
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    // A surface dropped while locked no longer holds the pixels open.
+    ~Impl() {
+        if (locked && store) {
+            store->Unlock();
+        }
+    }
+
+    bool Empty() const { return !store || store->Width() <= 0 || store->Height() <= 0; }
     // Forgets the image, the key and the glyphs.
     void Clear() {
         store.reset();

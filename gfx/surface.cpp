@@ -1,60 +1,60 @@
-// Surfaces: pixel stores, blits, fills and direct access.
+// Surfaces: blits, fills and direct access.
 #include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "gfx/gd.h"
 #include "gfx/internal.h"
 
 namespace gfx {
 
-std::shared_ptr<PixelStore> MakeStore(int width, int height) {
-    if (width <= 0 || height <= 0 || width > static_cast<int>(kMaxSurfaceSide) ||
-        height > static_cast<int>(kMaxSurfaceSide)) {
-        return nullptr;
-    }
-    try {
-        auto store = std::make_shared<PixelStore>();
-        store->width = width;
-        store->height = height;
-        store->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-        return store;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+namespace {
+
+// A select per pixel without branches (the key's place in real images is unpredictable) over a
+// fixed count of unaliased pixels, which the compiler turns into vector compares and blends even
+// at -O2.
+template <std::size_t kCount>
+void KeyedBlock(std::uint16_t* __restrict out, const std::uint16_t* __restrict in,
+                std::uint16_t key) {
+    for (std::size_t i = 0; i < kCount; ++i) {
+        out[i] = in[i] == key ? out[i] : in[i];
     }
 }
 
-namespace {
-
-// Copies a row, leaving the target where the source holds the key. Four pixels at a time in a
-// 64-bit word, without branches: the key's place in real images is unpredictable.
-void KeyedRow(std::uint16_t* out, const std::uint16_t* in, std::size_t count, std::uint16_t key) {
-    constexpr std::uint64_t kLow15 = 0x7FFF7FFF7FFF7FFFull;
-    constexpr std::uint64_t kHigh = 0x8000800080008000ull;
-    const std::uint64_t keys = 0x0001000100010001ull * key;
+// count >= kCount pixels in blocks; the last block may overlap the one before, since selecting a
+// pixel again leaves it as it is.
+template <std::size_t kCount>
+void KeyedBlocks(std::uint16_t* out, const std::uint16_t* in, std::size_t count,
+                 std::uint16_t key) {
     std::size_t c = 0;
-    for (; c + 4 <= count; c += 4) {
-        std::uint64_t source;
-        std::uint64_t target;
-        std::memcpy(&source, in + c, sizeof(source));
-        std::memcpy(&target, out + c, sizeof(target));
-        const std::uint64_t differs = source ^ keys;
-        // High bit of each lane set where the lane is not zero, that is, not the key.
-        const std::uint64_t nonKey = (((differs & kLow15) + kLow15) | differs) & kHigh;
-        const std::uint64_t take = (nonKey >> 15) * 0xFFFFu;
-        target = (source & take) | (target & ~take);
-        std::memcpy(out + c, &target, sizeof(target));
+    for (; c + kCount <= count; c += kCount) {
+        KeyedBlock<kCount>(out + c, in + c, key);
     }
-    for (; c < count; ++c) {
-        if (in[c] != key) {
-            out[c] = in[c];
+    if (c < count) {
+        KeyedBlock<kCount>(out + count - kCount, in + count - kCount, key);
+    }
+}
+
+// Copies a row, leaving the target where the source holds the key. Narrow rows (glyphs) take
+// narrower blocks.
+void KeyedRow(std::uint16_t* out, const std::uint16_t* in, std::size_t count, std::uint16_t key) {
+    if (count >= 16) {
+        KeyedBlocks<16>(out, in, count, key);
+    } else if (count >= 8) {
+        KeyedBlocks<8>(out, in, count, key);
+    } else if (count >= 4) {
+        KeyedBlocks<4>(out, in, count, key);
+    } else {
+        for (std::size_t c = 0; c < count; ++c) {
+            // A mask, so that it stays a select and does not become a branch.
+            const auto take = static_cast<std::uint16_t>(0u - static_cast<unsigned>(in[c] != key));
+            out[c] = static_cast<std::uint16_t>((in[c] & take) | (out[c] & ~take));
         }
     }
 }
 
 }  // namespace
 
-void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, const PixelStore& src,
+void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, PixelStore& src,
                  std::int64_t srcLeft, std::int64_t srcTop, std::int64_t srcRight,
                  std::int64_t srcBottom, bool keyed, std::uint16_t key) {
     // Source rectangle to the source; what is cut off on the left or top moves the target.
@@ -66,8 +66,8 @@ void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, const PixelSto
         y -= srcTop;
         srcTop = 0;
     }
-    srcRight = std::min<std::int64_t>(srcRight, src.width);
-    srcBottom = std::min<std::int64_t>(srcBottom, src.height);
+    srcRight = std::min<std::int64_t>(srcRight, src.Width());
+    srcBottom = std::min<std::int64_t>(srcBottom, src.Height());
     // Then to the destination.
     if (x < 0) {
         srcLeft -= x;
@@ -77,46 +77,63 @@ void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, const PixelSto
         srcTop -= y;
         y = 0;
     }
-    const std::int64_t width = std::min<std::int64_t>(srcRight - srcLeft, dst.width - x);
-    const std::int64_t height = std::min<std::int64_t>(srcBottom - srcTop, dst.height - y);
+    const std::int64_t width = std::min<std::int64_t>(srcRight - srcLeft, dst.Width() - x);
+    const std::int64_t height = std::min<std::int64_t>(srcBottom - srcTop, dst.Height() - y);
     if (width <= 0 || height <= 0) {
         return;
     }
+    // All within both stores now, so int.
+    const int left = static_cast<int>(srcLeft);
+    const int top = static_cast<int>(srcTop);
+    const int columns = static_cast<int>(width);
+    const int rows = static_cast<int>(height);
 
-    const std::size_t columns = static_cast<std::size_t>(width);
-    const std::size_t rows = static_cast<std::size_t>(height);
-    const std::size_t srcPitch = static_cast<std::size_t>(src.width);
-    const std::size_t dstPitch = static_cast<std::size_t>(dst.width);
-    const std::uint16_t* from = src.pixels.data() + static_cast<std::size_t>(srcTop) * srcPitch +
-                                static_cast<std::size_t>(srcLeft);
-    std::uint16_t* to =
-        dst.pixels.data() + static_cast<std::size_t>(y) * dstPitch + static_cast<std::size_t>(x);
+    // Rows of the rectangle without key pixels are copied as opaque ones. Within one store the
+    // index is not used: the copy changes the rows it describes.
+    const bool indexed = keyed && &src != &dst && src.IndexKey(key);
+    const int right = left + columns;
+    const auto rowKeyed = [&](int row) {
+        return keyed && (!indexed || src.RowHoldsKey(row, left, right));
+    };
+    bool anyRowKeyed = false;
+    for (int row = top; row < top + rows && !anyRowKeyed; ++row) {
+        anyRowKeyed = rowKeyed(row);
+    }
+
+    const std::size_t srcPitch = static_cast<std::size_t>(src.Width());
+    const std::size_t dstPitch = static_cast<std::size_t>(dst.Width());
+    const std::uint16_t* from =
+        src.Pixels() + static_cast<std::size_t>(top) * srcPitch + static_cast<std::size_t>(left);
+    std::uint16_t* to = dst.Writable(static_cast<int>(y), static_cast<int>(y) + rows) +
+                        static_cast<std::size_t>(y) * dstPitch + static_cast<std::size_t>(x);
+    const std::size_t rowCount = static_cast<std::size_t>(rows);
+    const std::size_t columnCount = static_cast<std::size_t>(columns);
 
     // Within one store the rows may overlap: copy the block aside first.
     std::vector<std::uint16_t> aside;
     if (&src == &dst) {
-        aside.resize(columns * rows);
-        for (std::size_t r = 0; r < rows; ++r) {
-            std::memcpy(aside.data() + r * columns, from + r * srcPitch,
-                        columns * sizeof(std::uint16_t));
+        aside.resize(columnCount * rowCount);
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            std::memcpy(aside.data() + r * columnCount, from + r * srcPitch,
+                        columnCount * sizeof(std::uint16_t));
         }
         from = aside.data();
     }
-    const std::size_t fromPitch = aside.empty() ? srcPitch : columns;
+    const std::size_t fromPitch = aside.empty() ? srcPitch : columnCount;
 
-    if (!keyed && columns == fromPitch && columns == dstPitch) {
+    if (!anyRowKeyed && columnCount == fromPitch && columnCount == dstPitch) {
         // Whole rows on both sides: one contiguous block.
-        std::memcpy(to, from, rows * columns * sizeof(std::uint16_t));
+        std::memcpy(to, from, rowCount * columnCount * sizeof(std::uint16_t));
         return;
     }
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint16_t* in = from + r * fromPitch;
-        std::uint16_t* out = to + r * dstPitch;
-        if (!keyed) {
-            std::memcpy(out, in, columns * sizeof(std::uint16_t));
-            continue;
+    for (int r = 0; r < rows; ++r) {
+        const std::uint16_t* in = from + static_cast<std::size_t>(r) * fromPitch;
+        std::uint16_t* out = to + static_cast<std::size_t>(r) * dstPitch;
+        if (anyRowKeyed && rowKeyed(top + r)) {
+            KeyedRow(out, in, columnCount, key);
+        } else {
+            std::memcpy(out, in, columnCount * sizeof(std::uint16_t));
         }
-        KeyedRow(out, in, columns, key);
     }
 }
 
@@ -172,11 +189,11 @@ HRESULT CGapiSurface::BltFast(LONG x, LONG y, CGapiSurface* source, const RECT* 
     if (m_impl->Empty() || source->m_impl->Empty()) {
         return GDERR_EMPTYSURFACE;
     }
-    const gfx::PixelStore& src = *source->m_impl->store;
+    gfx::PixelStore& src = *source->m_impl->store;
     std::int64_t left = 0;
     std::int64_t top = 0;
-    std::int64_t right = src.width;
-    std::int64_t bottom = src.height;
+    std::int64_t right = src.Width();
+    std::int64_t bottom = src.Height();
     if (sourceRect != nullptr) {
         left = sourceRect->left;
         top = sourceRect->top;
@@ -199,22 +216,22 @@ HRESULT CGapiSurface::FillRect(const RECT* rect, DWORD color, DWORD flags, const
     gfx::PixelStore& store = *m_impl->store;
     std::int64_t left = 0;
     std::int64_t top = 0;
-    std::int64_t right = store.width;
-    std::int64_t bottom = store.height;
+    std::int64_t right = store.Width();
+    std::int64_t bottom = store.Height();
     if (rect != nullptr) {
         left = std::max<std::int64_t>(rect->left, 0);
         top = std::max<std::int64_t>(rect->top, 0);
-        right = std::min<std::int64_t>(rect->right, store.width);
-        bottom = std::min<std::int64_t>(rect->bottom, store.height);
+        right = std::min<std::int64_t>(rect->right, store.Width());
+        bottom = std::min<std::int64_t>(rect->bottom, store.Height());
     }
     if (right <= left || bottom <= top) {
         return GD_OK;
     }
     const std::uint16_t value = gfx::Rgb565(color);
-    const std::size_t pitch = static_cast<std::size_t>(store.width);
+    const std::size_t pitch = static_cast<std::size_t>(store.Width());
     const std::size_t count = static_cast<std::size_t>(right - left);
-    std::uint16_t* first = store.pixels.data() + static_cast<std::size_t>(top) * pitch +
-                           static_cast<std::size_t>(left);
+    std::uint16_t* first = store.Writable(static_cast<int>(top), static_cast<int>(bottom)) +
+                           static_cast<std::size_t>(top) * pitch + static_cast<std::size_t>(left);
     std::fill_n(first, count, value);
     // The other rows copy the first, which runs at memory speed.
     for (std::int64_t row = top + 1; row < bottom; ++row) {
@@ -225,11 +242,11 @@ HRESULT CGapiSurface::FillRect(const RECT* rect, DWORD color, DWORD flags, const
 }
 
 DWORD CGapiSurface::GetWidth() const {
-    return m_impl->Empty() ? 0 : static_cast<DWORD>(m_impl->store->width);
+    return m_impl->Empty() ? 0 : static_cast<DWORD>(m_impl->store->Width());
 }
 
 DWORD CGapiSurface::GetHeight() const {
-    return m_impl->Empty() ? 0 : static_cast<DWORD>(m_impl->store->height);
+    return m_impl->Empty() ? 0 : static_cast<DWORD>(m_impl->store->Height());
 }
 
 HRESULT CGapiSurface::GetBuffer(GDBUFFERDESC* description) {
@@ -251,11 +268,11 @@ HRESULT CGapiSurface::GetBuffer(GDBUFFERDESC* description) {
         return GDERR_LOCKEDSURFACE;
     }
     gfx::PixelStore& store = *m_impl->store;
-    description->dwWidth = static_cast<DWORD>(store.width);
-    description->dwHeight = static_cast<DWORD>(store.height);
+    description->dwWidth = static_cast<DWORD>(store.Width());
+    description->dwHeight = static_cast<DWORD>(store.Height());
     description->lXPitch = static_cast<LONG>(sizeof(std::uint16_t));
-    description->lYPitch = static_cast<LONG>(sizeof(std::uint16_t)) * store.width;
-    description->pBuffer = store.pixels.data();
+    description->lYPitch = static_cast<LONG>(sizeof(std::uint16_t)) * store.Width();
+    description->pBuffer = store.Lock();
     m_impl->locked = true;
     return GD_OK;
 }
@@ -265,5 +282,6 @@ HRESULT CGapiSurface::ReleaseBuffer() {
         return GDERR_NOTLOCKED;
     }
     m_impl->locked = false;
+    m_impl->store->Unlock();
     return GD_OK;
 }

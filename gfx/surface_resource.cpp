@@ -53,11 +53,8 @@ HRESULT CGapiSurface::CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWST
         return result;
     }
     try {
-        auto store = std::make_shared<gfx::PixelStore>();
-        store->width = image.width;
-        store->height = image.height;
-        store->pixels = std::move(image.pixels);
-        m_impl->store = std::move(store);
+        m_impl->store =
+            std::make_shared<gfx::PixelStore>(image.width, image.height, std::move(image.pixels));
     } catch (const std::bad_alloc&) {
         return GDERR_OUTOFMEMORY;
     }

@@ -1,12 +1,15 @@
-// Full-screen blits (opaque and keyed), a 10-character text and a full-screen fill, next to a
-// memcpy of the same 153,600 bytes measured in the same run. An opaque blit is meant to stay
-// within twice the memcpy.
+// Full-screen blits (opaque, keyed with about half the pixels keyed, keyed without a key pixel),
+// the picker panel's region opaque and keyed, a 10-character text and a full-screen fill, next
+// to a memcpy of the same 153,600 bytes measured in the same run. An opaque blit is meant to
+// stay within twice the memcpy, and a keyed one whose source rectangle holds no key pixel
+// within 1.2 times the opaque one.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,20 +23,52 @@ constexpr int kWidth = 240;
 constexpr int kHeight = 320;
 constexpr std::size_t kScreenBytes = kWidth * kHeight * sizeof(std::uint16_t);
 constexpr std::uint16_t kKey = 0xF81F;
+// The picker image: a 219 x 240 panel without key pixels, and right of it a 25-column strip of
+// key colour holding the selected-day ring.
+constexpr int kPickerWidth = 244;
+constexpr int kPickerHeight = 240;
+constexpr int kPanelWidth = 219;
+constexpr int kPanelX = 10;
+constexpr int kPanelY = 30;
 
-void Fill(CGapiSurface& surface, int width, int height, std::uint32_t seed, bool withKey) {
+// Random pixels that are never the key, except where `keyed(x, y, seed)` says so.
+template <typename Keyed>
+void Fill(CGapiSurface& surface, int width, int height, std::uint32_t seed, Keyed keyed) {
     surface.CreateSurface(static_cast<DWORD>(width), static_cast<DWORD>(height));
     GDBUFFERDESC desc{};
     if (surface.GetBuffer(&desc) != GD_OK) {
         return;
     }
     auto* pixels = static_cast<std::uint16_t*>(desc.pBuffer);
-    for (int i = 0; i < width * height; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        const auto value = static_cast<std::uint16_t>(seed >> 16);
-        pixels[i] = withKey && (seed >> 31) != 0 ? kKey : value;  // about half keyed
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            auto value = static_cast<std::uint16_t>(seed >> 16);
+            if (value == kKey) {
+                value ^= 1;
+            }
+            pixels[y * width + x] = keyed(x, y, seed) ? kKey : value;
+        }
     }
     surface.ReleaseBuffer();
+}
+
+void Fill(CGapiSurface& surface, int width, int height, std::uint32_t seed, bool halfKeyed) {
+    Fill(surface, width, height, seed,
+         [halfKeyed](int, int, std::uint32_t s) { return halfKeyed && (s >> 31) != 0; });
+}
+
+void MakePicker(CGapiSurface& picker) {
+    Fill(picker, kPickerWidth, kPickerHeight, 4, [](int x, int y, std::uint32_t) {
+        if (x < kPanelWidth) {
+            return false;
+        }
+        const int dx = x - (kPanelWidth + 12);
+        const int dy = y - 7;
+        const int distance = dx * dx + dy * dy;
+        return y >= 14 || distance < 25 || distance > 49;  // a ring of radius 5 to 7
+    });
+    picker.SetColorKey(0xFF00FF);
 }
 
 // A strip of 96 cells of 8 columns (7 ink, 1 blank) and 15 rows, like the chart's small font.
@@ -100,6 +135,45 @@ void BM_BltFastKeyed(benchmark::State& state) {
 }
 BENCHMARK(BM_BltFastKeyed);
 
+void BM_BltFastKeyedNoKeyPixels(benchmark::State& state) {
+    CGapiSurface screen;
+    CGapiSurface image;
+    Fill(screen, kWidth, kHeight, 1, false);
+    Fill(image, kWidth, kHeight, 2, false);
+    image.SetColorKey(0xFF00FF);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(screen.BltFast(0, 0, &image, nullptr, GDBLTFAST_KEYSRC, nullptr));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kScreenBytes));
+}
+BENCHMARK(BM_BltFastKeyedNoKeyPixels);
+
+// The picker panel (no key pixels) out of an image whose rows end in key colour.
+void BlitPanel(benchmark::State& state, DWORD flags) {
+    CGapiSurface screen;
+    CGapiSurface picker;
+    Fill(screen, kWidth, kHeight, 1, false);
+    MakePicker(picker);
+    const RECT panel{0, 0, kPanelWidth, kPickerHeight};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(screen.BltFast(kPanelX, kPanelY, &picker, &panel, flags, nullptr));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kPanelWidth *
+                            kPickerHeight * static_cast<std::int64_t>(sizeof(std::uint16_t)));
+}
+
+void BM_BltFastPanelOpaque(benchmark::State& state) {
+    BlitPanel(state, 0);
+}
+BENCHMARK(BM_BltFastPanelOpaque);
+
+void BM_BltFastPanelKeyed(benchmark::State& state) {
+    BlitPanel(state, GDBLTFAST_KEYSRC);
+}
+BENCHMARK(BM_BltFastPanelKeyed);
+
 void BM_DrawText10(benchmark::State& state) {
     CGapiSurface screen;
     Fill(screen, kWidth, kHeight, 1, false);
@@ -125,7 +199,9 @@ void BM_FillRectScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_FillRectScreen);
 
-// Console output as usual, keeping each benchmark's time per iteration for the comparison.
+// Console output as usual, keeping each benchmark's time per iteration for the comparison: the
+// median of the repetitions when there are some (this machine is shared and noisy), else the
+// last run.
 class Recorder : public benchmark::ConsoleReporter {
   public:
     // Colours only on a terminal.
@@ -133,11 +209,17 @@ class Recorder : public benchmark::ConsoleReporter {
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                m_nanos[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() *
-                    benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const std::string& name = run.run_name.function_name;
+            if ((run.run_type == Run::RT_Iteration && run.iterations > 0 &&
+                 m_medians.count(name) == 0) ||
+                median) {
+                m_nanos[name] = run.GetAdjustedRealTime() *
+                                benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                                benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+            if (median) {
+                m_medians.insert(name);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -149,6 +231,7 @@ class Recorder : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, double> m_nanos;
+    std::set<std::string> m_medians;
 };
 
 }  // namespace
@@ -166,6 +249,23 @@ int main(int argc, char** argv) {
     if (copy > 0.0 && blit > 0.0) {
         std::printf("opaque full-screen blit / memcpy of %zu bytes: %.2f (target: at most 2)\n",
                     kScreenBytes, blit / copy);
+    }
+    const double keyFree = recorder.Nanos("BM_BltFastKeyedNoKeyPixels");
+    if (blit > 0.0 && keyFree > 0.0) {
+        std::printf(
+            "keyed full-screen blit without key pixels / opaque: %.2f (target: at most "
+            "1.2)\n",
+            keyFree / blit);
+    }
+    const double halfKeyed = recorder.Nanos("BM_BltFastKeyed");
+    if (blit > 0.0 && halfKeyed > 0.0) {
+        std::printf("keyed full-screen blit, about half keyed / opaque: %.2f\n", halfKeyed / blit);
+    }
+    const double panelOpaque = recorder.Nanos("BM_BltFastPanelOpaque");
+    const double panelKeyed = recorder.Nanos("BM_BltFastPanelKeyed");
+    if (panelOpaque > 0.0 && panelKeyed > 0.0) {
+        std::printf("keyed %d x %d panel blit / opaque: %.2f (target: at most 1.2)\n", kPanelWidth,
+                    kPickerHeight, panelKeyed / panelOpaque);
     }
     return 0;
 }

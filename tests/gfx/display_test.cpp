@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "gfx/gd.h"
 #include "gfx/testing.h"
@@ -13,6 +14,7 @@
 #include "platform/host/host.h"
 #include "platform/host/scripted/scripted_host.h"
 #include "platform/testing.h"
+#include "surface_util.h"
 
 namespace {
 
@@ -180,6 +182,64 @@ TEST_F(DeviceTest, ClosedDisplayRefusesAndItsOldBackBufferStaysSafe) {
     EXPECT_EQ(backBuffer.FillRect(nullptr, 0xFFFFFF, 0, nullptr), GD_OK);
     EXPECT_EQ(display.Flip(), GDERR_DISPLAYNOTOPEN);
     EXPECT_EQ(m_host->FrameCount(), 0u);
+}
+
+// Surfaces that name the back buffer share its pixels: a change made through one, even while
+// another holds them locked, is seen by the next keyed blit from the other; and a surface that
+// fetches the new back buffer after a loss blits the new pixels, not what it knew of the old.
+TEST_F(DeviceTest, KeyedBlitsFromTheBackBufferSeeEveryChangeToIt) {
+    CGapiDisplay display;
+    ASSERT_EQ(display.OpenDisplay(m_window, 0x1000), GD_OK);
+    CGapiSurface writer;
+    CGapiSurface source;
+    ASSERT_EQ(display.GetBackBuffer(&writer), GD_OK);
+    ASSERT_EQ(display.GetBackBuffer(&source), GD_OK);
+    ASSERT_EQ(writer.FillRect(nullptr, 0x0000FF, 0, nullptr), GD_OK);
+    ASSERT_EQ(source.SetColorKey(0xFF00FF), GD_OK);
+
+    constexpr std::uint16_t kBlue = 0x001F;
+    constexpr std::uint16_t kGreen = 0x07E0;  // the target's own colour
+    CGapiSurface target;
+    ASSERT_EQ(target.CreateSurface(240, 320), GD_OK);
+    const auto blit = [&] {
+        EXPECT_EQ(target.FillRect(nullptr, 0x00FF00, 0, nullptr), GD_OK);
+        EXPECT_EQ(target.BltFast(0, 0, &source, nullptr, GDBLTFAST_KEYSRC, nullptr), GD_OK);
+        return gfx_test::ReadPixels(target);
+    };
+    const auto at = [](const std::vector<std::uint16_t>& pixels, int x, int y) {
+        return pixels[static_cast<std::size_t>(y * 240 + x)];
+    };
+    EXPECT_EQ(at(blit(), 10, 20), kBlue);
+
+    const RECT dot{10, 20, 11, 21};
+    ASSERT_EQ(writer.FillRect(&dot, 0xFF00FF, 0, nullptr), GD_OK);
+    std::vector<std::uint16_t> pixels = blit();
+    EXPECT_EQ(at(pixels, 10, 20), kGreen);
+    EXPECT_EQ(at(pixels, 11, 20), kBlue);
+
+    // Locked through both; one lets go, the other still writes.
+    GDBUFFERDESC writerDesc{};
+    GDBUFFERDESC sourceDesc{};
+    ASSERT_EQ(writer.GetBuffer(&writerDesc), GD_OK);
+    ASSERT_EQ(source.GetBuffer(&sourceDesc), GD_OK);
+    ASSERT_EQ(writer.ReleaseBuffer(), GD_OK);
+    EXPECT_EQ(at(blit(), 30, 40), kBlue);
+    *reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(sourceDesc.pBuffer) +
+                                      30 * sourceDesc.lXPitch + 40 * sourceDesc.lYPitch) = 0xF81F;
+    EXPECT_EQ(at(blit(), 30, 40), kGreen);
+    ASSERT_EQ(source.ReleaseBuffer(), GD_OK);
+    pixels = blit();
+    EXPECT_EQ(at(pixels, 30, 40), kGreen);
+    EXPECT_EQ(at(pixels, 31, 40), kBlue);
+
+    // Keyed on black, the blue buffer is copied whole; the new one after a resume is black.
+    ASSERT_EQ(source.SetColorKey(0x000000), GD_OK);
+    EXPECT_EQ(at(blit(), 0, 0), kBlue);
+    ASSERT_EQ(display.SuspendDisplay(), GD_OK);
+    ASSERT_EQ(display.ResumeDisplay(), GD_OK);
+    ASSERT_EQ(display.GetBackBuffer(&source), GD_OK);
+    ASSERT_EQ(source.SetColorKey(0x000000), GD_OK);
+    EXPECT_EQ(blit(), std::vector<std::uint16_t>(240 * 320, kGreen));
 }
 
 TEST_F(DeviceTest, DeviceToLogicalIsTheIdentityAndNeedsNoLockAgainstFlips) {

@@ -20,6 +20,16 @@ using gfx_test::ReadPixels;
 
 constexpr std::uint16_t kMagenta = 0xF81F;
 
+// The same size, all white.
+Bytes WhiteGif() {
+    gfx_test::GifRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.palette = {0xFFFFFF, 0x000000};
+    recipe.indices = {0, 0, 0, 0, 0, 0};
+    return gfx_test::WriteGif(recipe);
+}
+
 Bytes TinyGif() {
     gfx_test::GifRecipe recipe;
     recipe.width = 3;
@@ -31,9 +41,11 @@ Bytes TinyGif() {
 
 TEST(ResourceTest, GifResourceBecomesAKeyableSurface) {
     const Bytes tiny = TinyGif();
+    const Bytes white = WhiteGif();
     const Bytes broken(tiny.begin(), tiny.begin() + static_cast<std::ptrdiff_t>(tiny.size() / 2));
     const ResourceEntry entries[] = {
         {7, L"GIF", tiny.data(), tiny.size()},
+        {10, L"GIF", white.data(), white.size()},
         {8, L"GIF", broken.data(), broken.size()},
         {9, L"PNG", tiny.data(), tiny.size()},
     };
@@ -63,6 +75,19 @@ TEST(ResourceTest, GifResourceBecomesAKeyableSurface) {
     ASSERT_EQ(image.CreateSurface(instance, 7, L"GIF"), GD_OK);
     ASSERT_EQ(target.BltFast(0, 0, &image, nullptr, GDBLTFAST_KEYSRC, nullptr), GD_OK);
     EXPECT_EQ(ReadPixels(target), ReadPixels(other));
+
+    // A key-free image replaced by one of the same size with key pixels, keyed the same.
+    CGapiSurface swapped;
+    ASSERT_EQ(swapped.CreateSurface(instance, 10, L"GIF"), GD_OK);
+    ASSERT_EQ(swapped.SetColorKey(0xFF00FF), GD_OK);
+    ASSERT_EQ(target.BltFast(0, 0, &swapped, nullptr, GDBLTFAST_KEYSRC, nullptr), GD_OK);
+    EXPECT_EQ(ReadPixels(target), std::vector<std::uint16_t>(6, 0xFFFF));
+    ASSERT_EQ(target.FillRect(nullptr, 0x808080, 0, nullptr), GD_OK);
+    ASSERT_EQ(swapped.CreateSurface(instance, 7, L"GIF"), GD_OK);
+    ASSERT_EQ(swapped.SetColorKey(0xFF00FF), GD_OK);
+    ASSERT_EQ(target.BltFast(0, 0, &swapped, nullptr, GDBLTFAST_KEYSRC, nullptr), GD_OK);
+    EXPECT_EQ(ReadPixels(target),
+              (std::vector<std::uint16_t>{grey, 0xFFFF, grey, 0x001F, 0x07E0, grey}));
 
     struct Failure {
         DWORD id;

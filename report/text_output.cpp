@@ -8,8 +8,14 @@ namespace {
 
 using Align = TextTable::Align;
 
+constexpr std::size_t kValueCellWidth = 5;
+
+std::string SignedText(std::int32_t value) {
+    return (value > 0 ? "+" : "") + std::to_string(value);
+}
+
 std::string PercentText(std::int32_t percent) {
-    return (percent > 0 ? "+" : "") + std::to_string(percent) + "%";
+    return SignedText(percent) + "%";
 }
 
 std::string PersonLabel(const Person& person) {
@@ -64,9 +70,9 @@ std::string DayReportText(const Report& report) {
 }
 
 std::string DayTableText(const Report& report) {
-    std::string out = "Biorhythm from " + DateText(report.date) + ", " +
-                      std::to_string(report.days.size()) +
-                      (report.days.size() == 1 ? " day" : " days") + "; * marks a critical day\n\n";
+    std::string out =
+        "Biorhythm from " + DateText(report.date) + ", " + std::to_string(report.days.size()) +
+        (report.days.size() == 1 ? " day" : " days") + ", in percent; * marks a critical day\n\n";
 
     std::vector<Align> columns{Align::Left};
     columns.resize(1 + 3 * report.persons.size(), Align::Right);
@@ -81,7 +87,10 @@ std::string DayTableText(const Report& report) {
         std::vector<std::string> row{DateText(day.date)};
         for (const auto& readings : day.readings) {
             for (const CycleReading& reading : readings) {
-                row.push_back(PercentText(reading.percent) + (reading.critical ? "*" : " "));
+                // One width for every value column, "-100" and its mark included.
+                std::string cell = SignedText(reading.percent) + (reading.critical ? "*" : " ");
+                cell.insert(0, kValueCellWidth - std::min(kValueCellWidth, cell.size()), ' ');
+                row.push_back(std::move(cell));
             }
         }
         table.AddRow(std::move(row));

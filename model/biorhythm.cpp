@@ -37,14 +37,18 @@ std::int64_t CycleStartDay(std::int32_t chartDay, std::int64_t daysLived, Cycle 
     return chartDay - daysLived % CyclePeriod(cycle);
 }
 
-std::int64_t CurveRow(std::int64_t column, std::int64_t startDay, Cycle cycle, std::int32_t mid,
-                      std::int32_t half) {
+double CurveSine(std::int64_t column, std::int64_t startDay, Cycle cycle) {
     // Operations stay separate and in this order (the build turns off contraction into fused
     // multiply-adds): the chart's rows depend on every rounding step.
     const double t = static_cast<double>(column - ColumnsPerDay * startDay);
     const double a = t * TwoPi;
     const double b = a * ScaleOf(cycle);
-    const double s = std::sin(b);
+    return std::sin(b);
+}
+
+std::int64_t CurveRow(std::int64_t column, std::int64_t startDay, Cycle cycle, std::int32_t mid,
+                      std::int32_t half) {
+    const double s = CurveSine(column, startDay, cycle);
     const double r = static_cast<double>(mid) - s * static_cast<double>(half);
     return static_cast<std::int64_t>(r);
 }

@@ -43,6 +43,10 @@ std::int64_t DaysLived(std::int32_t chartDay, std::int32_t chartMonth, std::int3
 // chartDay - (daysLived rem period), the remainder taking the sign of daysLived.
 std::int64_t CycleStartDay(std::int32_t chartDay, std::int64_t daysLived, Cycle cycle);
 
+// The sine that places the cycle's curve at a pixel column: 0 at column 7 x startDay, rising
+// from there, one full turn per 7 x period columns; the first four steps of CurveRow.
+double CurveSine(std::int64_t column, std::int64_t startDay, Cycle cycle);
+
 // Screen row of the cycle's curve at a pixel column of the chart, between mid - half and
 // mid + half, in a fixed order of double operations.
 std::int64_t CurveRow(std::int64_t column, std::int64_t startDay, Cycle cycle, std::int32_t mid,

@@ -1,0 +1,90 @@
+#include "report/csv_output.h"
+
+#include <vector>
+
+namespace {
+
+void AddRecord(std::string& out, const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        out += CsvField(fields[i]);
+    }
+    out += "\r\n";
+}
+
+const char* Trend(const CycleReading& reading) {
+    return reading.rising ? "rising" : "falling";
+}
+
+std::string DayRecords(const Report& report) {
+    std::string out;
+    AddRecord(
+        out, {"date", "person", "shown", "birth", "days_lived", "cycle", "period", "value", "trend",
+              "critical", "next_critical", "compatibility", "compatibility_average"});
+    for (std::size_t p = 0; p < report.persons.size(); ++p) {
+        const PersonReport& person = report.persons[p];
+        for (std::size_t c = 0; c < kCycles.size(); ++c) {
+            const CycleReading& reading = person.cycles[c];
+            // The first person is the reference and has no compatibility of its own.
+            std::string match;
+            std::string average;
+            if (p > 0) {
+                match = std::to_string(report.compatibility[p - 1].percent[c]);
+                average = std::to_string(report.compatibility[p - 1].average);
+            }
+            AddRecord(out,
+                      {DateText(report.date), person.person.name, person.person.shown ? "1" : "0",
+                       DateText(person.person.day, person.person.month, person.person.year),
+                       std::to_string(person.daysLived), CycleName(reading.cycle),
+                       std::to_string(CyclePeriod(reading.cycle)), std::to_string(reading.percent),
+                       Trend(reading), reading.critical ? "1" : "0",
+                       DateText(person.nextCritical[c]), match, average});
+        }
+    }
+    return out;
+}
+
+std::string TableRecords(const Report& report) {
+    std::string out;
+    std::vector<std::string> header{"date"};
+    for (const PersonReport& person : report.persons) {
+        for (Cycle cycle : kCycles) {
+            const std::string column = person.person.name + " " + CycleName(cycle);
+            header.insert(header.end(), {column, column + " trend", column + " critical"});
+        }
+    }
+    AddRecord(out, header);
+    for (const DayReport& day : report.days) {
+        std::vector<std::string> record{DateText(day.date)};
+        for (const auto& readings : day.readings) {
+            for (const CycleReading& reading : readings) {
+                record.insert(record.end(), {std::to_string(reading.percent), Trend(reading),
+                                             reading.critical ? "1" : "0"});
+            }
+        }
+        AddRecord(out, record);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') {
+            quoted += '"';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string CsvOutput(const Report& report) {
+    return report.days.empty() ? DayRecords(report) : TableRecords(report);
+}

@@ -1,0 +1,12 @@
+// The report as RFC 4180 CSV: a header row, then records, every line ending in CRLF.
+#pragma once
+
+#include <string>
+
+#include "report/report.h"
+
+// Without a table of days: one record per person and cycle. With one: one record a day.
+std::string CsvOutput(const Report& report);
+
+// One field, quoted when it holds a comma, a quote, CR or LF.
+std::string CsvField(const std::string& text);

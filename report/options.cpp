@@ -1,0 +1,141 @@
+#include "report/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include "report/command_date.h"
+
+namespace {
+
+constexpr const char* kProgram = "wavecycle-report";
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// Digits only, 1 to kMaxTableDays.
+bool ParseDays(const std::string& text, std::int32_t& days) {
+    if (text.empty() || text.size() > 4) {
+        return false;
+    }
+    std::int32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxTableDays) {
+        return false;
+    }
+    days = value;
+    return true;
+}
+
+// NAME=D/M/Y; the name is everything before the last "=", as dates hold none.
+std::string ParsePerson(const std::string& text, Person& person) {
+    const auto equals = text.rfind('=');
+    if (equals == std::string::npos || equals == 0) {
+        return Quoted(text) + " is not NAME=day/month/year";
+    }
+    CivilDate birth;
+    std::string why = ParseCommandDate(std::string_view(text).substr(equals + 1), birth);
+    if (!why.empty()) {
+        return "in " + Quoted(text) + ", " + why;
+    }
+    person.name = text.substr(0, equals);
+    person.shown = true;
+    person.day = birth.day;
+    person.month = birth.month;
+    person.year = static_cast<std::int32_t>(birth.year);
+    return {};
+}
+
+ParsedCommandLine Failure(const std::string& option, const std::string& why) {
+    ParsedCommandLine result;
+    result.exitCode = kExitUsage;
+    result.error = std::string(kProgram) + ": " + option + ": " + why + "\n";
+    return result;
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std::string& version) {
+    CLI::App app{
+        "The numbers behind the biorhythm chart: each person's physical, emotional\n"
+        "and mental value, rising or falling, the next critical days, and the\n"
+        "compatibility with the first person.",
+        kProgram};
+    std::string dateText;
+    std::string daysText;
+    std::string formatText = "text";
+    std::vector<std::string> personTexts;
+    app.add_option("--date", dateText, "Report on this day/month/year instead of today")
+        ->type_name("D/M/Y");
+    app.add_option("--days", daysText, "A table of N days from the date (1 to 3660)")
+        ->type_name("N");
+    app.add_option("--person", personTexts,
+                   "Someone instead of the stored persons; repeatable,\n"
+                   "the first is the reference for compatibility")
+        ->type_name("NAME=D/M/Y")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app.add_option("--format", formatText, "Output: text (default), csv or json")
+        ->type_name("FORMAT");
+    app.set_version_flag("--version", std::string(kProgram) + " " + version);
+    app.footer(
+        "Without --person the persons are the chart's \"master\", \"slave 1\" and \"slave 2\",\n"
+        "read from $XDG_CONFIG_HOME/wavecycle/registry.reg, which is never written.\n"
+        "Exit codes: 0 done, 1 the output could not be written, 2 a bad argument.");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        ParsedCommandLine result;
+        result.output = app.help();
+        return result;
+    } catch (const CLI::CallForVersion& e) {
+        ParsedCommandLine result;
+        result.output = std::string(e.what()) + "\n";
+        return result;
+    } catch (const CLI::ParseError& e) {
+        ParsedCommandLine result;
+        result.exitCode = kExitUsage;
+        result.error = std::string(kProgram) + ": " + e.what() + " (see --help)\n";
+        return result;
+    }
+
+    ParsedCommandLine result;
+    Options& options = result.options;
+    if (app.count("--date") > 0) {
+        CivilDate date;
+        std::string why = ParseCommandDate(dateText, date);
+        if (!why.empty()) {
+            return Failure("--date", why);
+        }
+        options.date = date;
+    }
+    if (app.count("--days") > 0 && !ParseDays(daysText, options.days)) {
+        return Failure("--days", Quoted(daysText) + " is not a whole number from 1 to " +
+                                     std::to_string(kMaxTableDays));
+    }
+    for (const std::string& text : personTexts) {
+        Person person;
+        std::string why = ParsePerson(text, person);
+        if (!why.empty()) {
+            return Failure("--person", why);
+        }
+        options.persons.push_back(person);
+    }
+    if (formatText == "text") {
+        options.format = OutputFormat::Text;
+    } else if (formatText == "csv") {
+        options.format = OutputFormat::Csv;
+    } else if (formatText == "json") {
+        options.format = OutputFormat::Json;
+    } else {
+        return Failure("--format", Quoted(formatText) + " is not one of text, csv, json");
+    }
+    result.run = true;
+    return result;
+}

@@ -1,0 +1,38 @@
+// The command line of wavecycle-report.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "report/civil_date.h"
+#include "report/person.h"
+
+inline constexpr std::int32_t kMaxTableDays = 3660;
+
+// Exit codes: done, output could not be written, bad command line.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitOutputFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+enum class OutputFormat { Text, Csv, Json };
+
+struct Options {
+    std::optional<CivilDate> date;  // today when absent
+    std::int32_t days = 0;          // no table
+    std::vector<Person> persons;    // the stored ones when empty
+    OutputFormat format = OutputFormat::Text;
+};
+
+struct ParsedCommandLine {
+    // False when the program is to stop: after --help or --version (`output`, exit 0), or on a
+    // bad argument (`error`, one line naming it, exit kExitUsage).
+    bool run = false;
+    int exitCode = kExitDone;
+    std::string output;
+    std::string error;
+    Options options;
+};
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std::string& version);

@@ -1,0 +1,109 @@
+#include "report/text_output.h"
+
+#include <algorithm>
+
+#include "report/text_table.h"
+
+namespace {
+
+using Align = TextTable::Align;
+
+constexpr std::size_t kValueCellWidth = 5;
+
+std::string SignedText(std::int32_t value) {
+    return (value > 0 ? "+" : "") + std::to_string(value);
+}
+
+std::string PercentText(std::int32_t percent) {
+    return SignedText(percent) + "%";
+}
+
+std::string PersonLabel(const Person& person) {
+    return person.shown ? person.name : person.name + " (off)";
+}
+
+bool AnyOff(const Report& report) {
+    return std::any_of(report.persons.begin(), report.persons.end(),
+                       [](const PersonReport& p) { return !p.person.shown; });
+}
+
+std::string DayReportText(const Report& report) {
+    std::string out = "Biorhythm on " + DateText(report.date) + "\n\n";
+
+    TextTable cycles({Align::Left, Align::Left, Align::Right, Align::Left, Align::Right,
+                      Align::Left, Align::Left});
+    cycles.AddRow({"person", "born", "days lived", "cycle", "value", "trend", "next critical"});
+    for (const PersonReport& p : report.persons) {
+        for (std::size_t c = 0; c < kCycles.size(); ++c) {
+            const CycleReading& reading = p.cycles[c];
+            std::vector<std::string> row;
+            if (c == 0) {
+                row = {PersonLabel(p.person), DateText(p.person.day, p.person.month, p.person.year),
+                       std::to_string(p.daysLived)};
+            } else {
+                row = {"", "", ""};
+            }
+            row.push_back(CycleName(reading.cycle));
+            row.push_back(PercentText(reading.percent));
+            row.push_back(reading.rising ? "rising" : "falling");
+            row.push_back(DateText(p.nextCritical[c]));
+            cycles.AddRow(std::move(row));
+        }
+    }
+    out += cycles.Render();
+
+    if (!report.compatibility.empty()) {
+        TextTable match({Align::Left, Align::Right, Align::Right, Align::Right, Align::Right});
+        match.AddRow({"compatibility with " + report.compatibility.front().reference, "physical",
+                      "emotional", "mental", "average"});
+        for (const CompatibilityReport& c : report.compatibility) {
+            match.AddRow({c.name, std::to_string(c.percent[0]) + "%",
+                          std::to_string(c.percent[1]) + "%", std::to_string(c.percent[2]) + "%",
+                          std::to_string(c.average) + "%"});
+        }
+        out += "\n" + match.Render();
+    }
+    if (AnyOff(report)) {
+        out += "\n(off): that person's chart is switched off\n";
+    }
+    return out;
+}
+
+std::string DayTableText(const Report& report) {
+    std::string out =
+        "Biorhythm from " + DateText(report.date) + ", " + std::to_string(report.days.size()) +
+        (report.days.size() == 1 ? " day" : " days") + ", in percent; * marks a critical day\n\n";
+
+    std::vector<Align> columns{Align::Left};
+    columns.resize(1 + 3 * report.persons.size(), Align::Right);
+    TextTable table(columns);
+    std::vector<std::string> header{"date"};
+    for (std::size_t p = 0; p < report.persons.size(); ++p) {
+        table.AddHeading(1 + 3 * p, 3, PersonLabel(report.persons[p].person));
+        header.insert(header.end(), {"P ", "E ", "M "});
+    }
+    table.AddRow(std::move(header));
+    for (const DayReport& day : report.days) {
+        std::vector<std::string> row{DateText(day.date)};
+        for (const auto& readings : day.readings) {
+            for (const CycleReading& reading : readings) {
+                // One width for every value column, "-100" and its mark included.
+                std::string cell = SignedText(reading.percent) + (reading.critical ? "*" : " ");
+                cell.insert(0, kValueCellWidth - std::min(kValueCellWidth, cell.size()), ' ');
+                row.push_back(std::move(cell));
+            }
+        }
+        table.AddRow(std::move(row));
+    }
+    out += table.Render();
+    if (AnyOff(report)) {
+        out += "\n(off): that person's chart is switched off\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string TextOutput(const Report& report) {
+    return report.days.empty() ? DayReportText(report) : DayTableText(report);
+}

@@ -1,0 +1,95 @@
+#include "report/text_table.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kGap = 2;
+
+void TrimRight(std::string& line) {
+    while (!line.empty() && line.back() == ' ') {
+        line.pop_back();
+    }
+}
+
+}  // namespace
+
+std::size_t DisplayWidth(const std::string& text) {
+    std::size_t width = 0;
+    for (unsigned char c : text) {
+        // Continuation bytes 10xxxxxx belong to the character before them.
+        if ((c & 0xC0) != 0x80) {
+            ++width;
+        }
+    }
+    return width;
+}
+
+TextTable::TextTable(std::vector<Align> columns) : m_columns(std::move(columns)) {}
+
+void TextTable::AddRow(std::vector<std::string> cells) {
+    cells.resize(m_columns.size());
+    m_rows.push_back(std::move(cells));
+}
+
+void TextTable::AddHeading(std::size_t first, std::size_t span, std::string text) {
+    if (span == 0 || first + span > m_columns.size()) {
+        return;
+    }
+    m_headings.push_back({first, span, std::move(text)});
+}
+
+std::string TextTable::Render() const {
+    std::vector<std::size_t> widths(m_columns.size(), 0);
+    for (const auto& row : m_rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+        }
+    }
+    for (const Heading& h : m_headings) {
+        std::size_t room = kGap * (h.span - 1);
+        for (std::size_t c = h.first; c < h.first + h.span; ++c) {
+            room += widths[c];
+        }
+        const std::size_t need = DisplayWidth(h.text);
+        if (need > room) {
+            widths[h.first + h.span - 1] += need - room;
+        }
+    }
+
+    std::string out;
+    if (!m_headings.empty()) {
+        std::string line;
+        std::size_t column = 0;
+        std::size_t position = 0;  // screen column of `line`'s end
+        for (const Heading& h : m_headings) {
+            for (; column < h.first; ++column) {
+                position += widths[column] + kGap;
+            }
+            line.append(position - std::min(position, DisplayWidth(line)), ' ');
+            line += h.text;
+        }
+        TrimRight(line);
+        out += line + "\n";
+    }
+    for (const auto& row : m_rows) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::size_t pad = widths[c] - DisplayWidth(row[c]);
+            if (c > 0) {
+                line.append(kGap, ' ');
+            }
+            if (m_columns[c] == Align::Right) {
+                line.append(pad, ' ');
+                line += row[c];
+            } else {
+                line += row[c];
+                line.append(pad, ' ');
+            }
+        }
+        TrimRight(line);
+        out += line + "\n";
+    }
+    return out;
+}

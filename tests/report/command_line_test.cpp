@@ -1,0 +1,138 @@
+// The command line from outside: bad arguments, help, version, today, a failed write.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "registry_fixture.h"
+#include "report_process.h"
+#include "store_files.h"
+
+namespace {
+
+using report_test::RunReport;
+
+class CommandLineTest : public registry_test::RegistryTest {
+  protected:
+    // Everything under the test's folder (the configuration folder and a working folder).
+    std::vector<std::filesystem::path> Tree() const {
+        std::vector<std::filesystem::path> paths;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root)) {
+            paths.push_back(entry.path());
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+};
+
+TEST_F(CommandLineTest, BadArgumentsGetOneLineNamingThemAndExitCode2) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;  // the message must contain this
+    };
+    const Case cases[] = {
+        {{"--colour"}, "--colour"},
+        {{"-x"}, "-x"},
+        {{"extra"}, "extra"},
+        {{"--date"}, "--date"},
+        {{"--date", "1-1-2000"}, "\"1-1-2000\""},
+        {{"--date", "26/7/1975x"}, "\"26/7/1975x\""},
+        {{"--date", "1/1/+-5"}, "\"1/1/+-5\""},
+        {{"--date", "1/1/2147483648"}, "\"1/1/2147483648\""},
+        {{"--date", "1/13/2000"}, "month of \"1/13/2000\" is outside 1 to 12"},
+        {{"--date", "1/0/2000"}, "month of \"1/0/2000\""},
+        {{"--date", "30/2/2024"}, "day of \"30/2/2024\" is outside February 2024 (1 to 29)"},
+        {{"--date", "29/2/2023"}, "day of \"29/2/2023\" is outside February 2023 (1 to 28)"},
+        {{"--date", "31/4/2025"}, "day of \"31/4/2025\""},
+        {{"--date", "0/4/2025"}, "day of \"0/4/2025\""},
+        {{"--date", "1/1/2000", "--date", "2/1/2000"}, "--date"},
+        {{"--days", "0"}, "--days: \"0\" is not a whole number from 1 to 3660"},
+        {{"--days", "3661"}, "\"3661\""},
+        {{"--days=-1"}, "\"-1\""},
+        {{"--days", "12x"}, "\"12x\""},
+        {{"--days", "0x10"}, "\"0x10\""},
+        {{"--days", ""}, "--days"},
+        {{"--format", "xml"}, "--format: \"xml\" is not one of text, csv, json"},
+        {{"--format", "JSON"}, "\"JSON\""},
+        {{"--person", "bob"}, "--person: \"bob\" is not NAME=day/month/year"},
+        {{"--person", "=1/1/2000"}, "\"=1/1/2000\""},
+        {{"--person", "bob=31/2/2000"}, "\"bob=31/2/2000\""},
+        {{"--person", "a=1/1/2000", "b=2/2/2000"}, "b=2/2/2000"},
+    };
+    const auto work = m_root / "work";
+    std::filesystem::create_directories(work);
+    const auto before = Tree();
+    for (const Case& c : cases) {
+        std::string label;
+        for (const auto& a : c.args) {
+            label += a + " ";
+        }
+        const auto run = RunReport(c.args, work.string());
+        EXPECT_EQ(run.exitCode, 2) << label;
+        EXPECT_EQ(run.out, "") << label;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << label << run.err;
+        EXPECT_EQ(run.err.back(), '\n') << label;
+        EXPECT_EQ(run.err.rfind("wavecycle-report: ", 0), 0u) << label << run.err;
+        EXPECT_NE(run.err.find(c.named), std::string::npos) << label << run.err;
+    }
+    EXPECT_EQ(Tree(), before) << "a refused command line writes nothing";
+    EXPECT_FALSE(std::filesystem::exists(Folder()));
+}
+
+TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
+    const auto help = RunReport({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* option : {"--date", "--days", "--person", "--format", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const auto version = RunReport({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out.rfind("wavecycle-report ", 0), 0u) << version.out;
+    EXPECT_FALSE(std::filesystem::exists(Folder()));
+}
+
+std::string LocalDateText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return std::to_string(local.tm_mday) + "/" + std::to_string(local.tm_mon + 1) + "/" +
+           std::to_string(local.tm_year + 1900);
+}
+
+TEST_F(CommandLineTest, WithoutADateTheReportIsForTodayOnTheLocalClock) {
+    const std::string before = LocalDateText();
+    const auto run = RunReport({"--format", "json"});
+    const std::string after = LocalDateText();
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto date = nlohmann::json::parse(run.out).at("date");
+    const std::string reported = std::to_string(date.at("day").get<int>()) + "/" +
+                                 std::to_string(date.at("month").get<int>()) + "/" +
+                                 std::to_string(date.at("year").get<int>());
+    EXPECT_TRUE(reported == before || reported == after) << reported;  // midnight may pass
+}
+
+TEST_F(CommandLineTest, AnOutputThatCannotBeWrittenIsAnError) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    const auto run = RunReport({"--date", "1/1/2000", "--days", "3660"}, {}, "/dev/full");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("could not write the report"), std::string::npos) << run.err;
+}
+
+TEST_F(CommandLineTest, ExtremeDatesRunOnWithoutOverflow) {
+    const auto late = RunReport({"--date", "31/12/2147483647", "--days", "3660", "--format", "csv",
+                                 "--person", "p=1/1/-2147483648"});
+    ASSERT_EQ(late.exitCode, 0) << late.err;
+    EXPECT_NE(late.out.find("\r\n1/1/2147483648,"), std::string::npos);
+    EXPECT_NE(late.out.find("\r\n6/1/2147483658,"), std::string::npos) << "the last row";
+    const auto early = RunReport({"--date", "1/1/-2147483648", "--person", "p=31/12/2147483647"});
+    ASSERT_EQ(early.exitCode, 0) << early.err;
+}
+
+}  // namespace

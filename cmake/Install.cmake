@@ -25,6 +25,10 @@ function(_wavecycle_install_programs)
       install(TARGETS ${program} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
     endif()
   endforeach()
+  if(TARGET wavecycle-report)
+    install(FILES "${PROJECT_SOURCE_DIR}/report/wavecycle-report.1"
+            DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+  endif()
 endfunction()
 cmake_language(DEFER CALL _wavecycle_install_programs)
 

@@ -31,19 +31,6 @@ class PixelBuffer {
         }
         const std::int64_t from = std::max<std::int64_t>(std::min(y0, y1), 0);
         const std::int64_t to = std::min<std::int64_t>(std::max(y0, y1), m_height - 1);
-        if (from > to) {
-            return;
-        }
-        // Most runs of a curve are a few rows: four stores, some of them repeated, cost less
-        // than a loop whose length the processor cannot guess.
-        if (to - from < 4) {
-            std::uint8_t* p = m_base + x * m_xPitch + from * m_yPitch;
-            const std::int64_t last = to - from;
-            for (std::int64_t k = 0; k < 4; ++k) {
-                std::memcpy(p + std::min(k, last) * m_yPitch, &color, sizeof color);
-            }
-            return;
-        }
         StoreColumn(x, from, to + 1, 1, color);
     }
 

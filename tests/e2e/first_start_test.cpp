@@ -18,6 +18,10 @@ TEST_F(FirstStart, ShowsJulyWithMasterAndTheExitIconSavesTheDefaults) {
         &picture))
         << picture.Describe({MarkerX(26), 0, MarkerX(26) + 1, 255}) << "; "
         << picture.Describe({0, 250, 4, 300});
+    // The probes tell a neighbouring day and another layout apart.
+    EXPECT_FALSE(MarksDay(picture, onlyMaster, 25));
+    EXPECT_FALSE(MarksDay(picture, onlyMaster, 27));
+    EXPECT_FALSE(StripsAt(picture, LayoutFor(true, true, false)));
     // July has 31 days: a grid line starts day 31 and one ends it; nothing stands right of it.
     EXPECT_GT(picture.ColumnShare(15 + 7 * 30, 0, 255, kGridDot), 0.3);
     EXPECT_GT(picture.ColumnShare(15 + 7 * 31, 0, 255, kGridDot), 0.3);

@@ -91,7 +91,9 @@ std::map<std::string, std::string> ProgramTest::Environment() const {
     if (m_server) {
         env["DISPLAY"] = m_server->Display();
     }
-    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    // TZ too, where set: NOW reads the local date, and the tests compare it with their own.
+    for (const char* name :
+         {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "TZ"}) {
         if (const char* value = std::getenv(name)) {
             env[name] = value;
         }
@@ -112,8 +114,13 @@ std::unique_ptr<Child> ProgramTest::Launch(const std::string& name,
     return child;
 }
 
-bool ProgramTest::StartProgram() {
-    m_program = Launch("program", Environment());
+bool ProgramTest::StartProgram(std::vector<std::string> argv) {
+    return StartProgram(Environment(), std::move(argv));
+}
+
+bool ProgramTest::StartProgram(const std::map<std::string, std::string>& env,
+                               std::vector<std::string> argv) {
+    m_program = Launch("program", env, std::move(argv));
     if (!m_program) {
         return false;
     }

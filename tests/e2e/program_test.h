@@ -43,8 +43,10 @@ class ProgramTest : public ::testing::Test {
     std::unique_ptr<Child> Launch(const std::string& name,
                                   const std::map<std::string, std::string>& env,
                                   std::vector<std::string> argv = {});
-    // The usual first run: Launch("program", Environment()), then its window and first picture.
-    bool StartProgram();
+    // Launch("program", ...), then its window at the known scale and its first picture.
+    bool StartProgram(std::vector<std::string> argv = {});
+    bool StartProgram(const std::map<std::string, std::string>& env,
+                      std::vector<std::string> argv = {});
     std::string Output(const std::string& name, const char* stream = "err") const;
 
     // The program's top-level window, once it is mapped.

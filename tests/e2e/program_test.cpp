@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "chart_layout.h"
 #include "registry_text.h"
 
 namespace e2e {
@@ -124,9 +125,14 @@ bool ProgramTest::StartProgram(const std::map<std::string, std::string>& env,
     if (!m_program) {
         return false;
     }
-    m_window = m_client->FindWindow("Wavecycle", kLongWait);
+    // In slices, so that a program that ended at once is not waited for.
+    const auto deadline = Clock::now() + kLongWait;
+    while (m_window == 0 && m_program->Running() && Clock::now() < deadline) {
+        m_window = m_client->FindWindow("Wavecycle", 1s);
+    }
     if (m_window == 0) {
-        ADD_FAILURE() << "the program's window did not appear";
+        ADD_FAILURE() << "the program's window did not appear"
+                      << (m_program->Running() ? "" : "; the program ended");
         return false;
     }
     int width = 0;
@@ -137,11 +143,11 @@ bool ProgramTest::StartProgram(const std::map<std::string, std::string>& env,
                       << " x " << 320 * kScale;
         return false;
     }
-    // The first frame: the bottom row's strip colour stands where a black window has none.
+    // The first frame: a strip's colour stands where a black window has none.
     Picture first;
     if (!WaitForPicture(
             [](const Picture& p) {
-                return p.Share({0, 0, 4, 300}, 0x6324) > 0;
+                return p.Share({0, 0, 4, 300}, kRowStrip) > 0;
             },
             &first)) {
         ADD_FAILURE() << "no frame was shown: " << first.Describe({0, 0, 240, 320});

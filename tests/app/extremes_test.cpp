@@ -2,6 +2,7 @@
 // pixel lands outside the buffer (the sanitizer builds check that), and the layout's guards
 // hold for a font that failed to load.
 #include <climits>
+#include <cstdlib>
 
 #include "app_fixture.h"
 
@@ -17,7 +18,7 @@ TEST_F(ExtremesTest, EveryEntryAtEveryExtremeDrawsAndTaps) {
     for (int entry = 0; entry < 4; ++entry) {
         for (LONG value : kExtremes) {
             app->SetEntry(entry, value, value, value);
-            app->SetEntry((entry + 1) % 4, INT_MAX - value % 7, value, -value / 2);
+            app->SetEntry((entry + 1) % 4, INT_MAX - std::abs(value % 7), value, -(value / 2));
             for (int p = 1; p <= 3; ++p) {
                 app->Shown[p] = 1;
             }

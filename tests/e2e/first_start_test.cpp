@@ -1,5 +1,6 @@
 // The first start with no registry file: July 1975, day 26 marked, only "master" shown; the
-// exit icon ends the program with 0 and leaves the eight first-start values.
+// exit icon, also in a resized window, ends the program with 0 and leaves the eight first-start
+// values.
 #include "chart_layout.h"
 #include "program_test.h"
 #include "registry_text.h"
@@ -27,6 +28,17 @@ TEST_F(FirstStart, ShowsJulyWithMasterAndTheExitIconSavesTheDefaults) {
     EXPECT_GT(picture.ColumnShare(15 + 7 * 31, 0, 255, kGridDot), 0.3);
     EXPECT_EQ(picture.Share({15 + 7 * 31 + 1, 0, 240, 255}, kGridDot), 0.0);
     EXPECT_TRUE(PickerClosed(picture));
+
+    // Resized, the picture keeps its factor between black bars, and taps still find the icon.
+    ASSERT_TRUE(xtest::Xdotool("windowsize " + std::to_string(Window()) + " 620 700"));
+    EXPECT_TRUE(WaitForPicture(
+        [&](const Picture& p) {
+            return p.Place().left == 70 && p.Place().top == 30 && MarksDay(p, onlyMaster, 26) &&
+                   StripsAt(p, onlyMaster);
+        },
+        &picture))
+        << "picture at (" << picture.Place().left << "," << picture.Place().top << "); "
+        << picture.Describe({MarkerX(26), 0, MarkerX(26) + 1, 255});
 
     ASSERT_TRUE(Tap(kExitX, kExitY));
     int status = 0;

@@ -33,7 +33,7 @@ class Picture {
     explicit Picture(xtest::Snapshot shot);
 
     bool Valid() const { return m_place.factor > 0; }
-    int Factor() const { return m_place.factor; }
+    const Placement& Place() const { return m_place; }
     // RGB 565, from the top bits of each channel the window shows.
     std::uint16_t At(int x, int y) const;
     // Share, 0 to 1, of the area's pixels that have the colour.

@@ -38,6 +38,7 @@ tsan: setup
 
 bench: build
 	@for b in $$(find build/bench -type f -name 'bench_*' -perm -u+x | sort); do echo "== $$b"; $$b || exit 1; done
+	@echo "== bench/whole_program.sh"; bench/whole_program.sh build/wavecycle
 
 fuzz: setup
 	@CC=clang CXX=clang++ scripts/configure build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -210,6 +210,7 @@ struct SdlHost::Impl {
             wakeEventType = type;
             mainThread = std::this_thread::get_id();
             sdlUp = true;
+            pendingShown = false;  // the new window is black, whatever was presented before
         }
         lookupFormat = SDL_PIXELFORMAT_UNKNOWN;
         *shown = Frame{};
@@ -294,7 +295,11 @@ struct SdlHost::Impl {
             *incoming = *pending;
             framePending = false;
         }
-        Draw(*incoming, false);
+        if (!Draw(*incoming, false)) {
+            // Not on screen: the same frame presented again must not be taken as shown.
+            std::lock_guard<std::mutex> lock(mutex);
+            pendingShown = false;
+        }
     }
 
     // The frame on screen again, bars included (black before the first frame: shown starts
@@ -319,18 +324,19 @@ struct SdlHost::Impl {
     }
 
     // Draws frame into the window surface: every row when whole (and the bars black), else only
-    // the rows that differ from the frame on screen, and nothing when none does.
-    void Draw(const Frame& frame, bool whole) {
+    // the rows that differ from the frame on screen, and nothing when none does. False when the
+    // window could not show it.
+    bool Draw(const Frame& frame, bool whole) {
         if (window == nullptr) {
-            return;
+            return false;
         }
         SDL_Surface* surface = SDL_GetWindowSurface(window);
         if (surface == nullptr || surface->format == nullptr || surface->pixels == nullptr) {
-            return;
+            return false;
         }
         const int bytesPerPixel = surface->format->BytesPerPixel;
         if (bytesPerPixel < 2 || bytesPerPixel > 4 || !BuildLookup(surface->format)) {
-            return;
+            return false;
         }
         int firstRow = 0;
         int lastRow = kScreenHeight - 1;
@@ -345,7 +351,7 @@ struct SdlHost::Impl {
             }
             if (firstRow == kScreenHeight) {
                 ++stats.framesSkipped;
-                return;
+                return true;
             }
             while (std::memcmp(a + lastRow * kScreenWidth, b + lastRow * kScreenWidth, rowBytes) ==
                    0) {
@@ -361,7 +367,7 @@ struct SdlHost::Impl {
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         }
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-            return;
+            return false;
         }
         auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
         const std::size_t pitch = static_cast<std::size_t>(surface->pitch);
@@ -419,6 +425,7 @@ struct SdlHost::Impl {
             *shown = frame;
         }
         ++stats.framesDrawn;
+        return true;
     }
 
     // --- input (main thread) ---
@@ -595,7 +602,8 @@ struct SdlHost::Impl {
     std::atomic<bool> signalled{false};
     std::atomic<bool> wakeRequested{false};
 
-    // Guards sdlUp, wakeEventType, mainThread, pending and framePending.
+    // Guards sdlUp, wakeEventType, mainThread, pending, framePending, pendingShown and
+    // presentsSkipped.
     std::mutex mutex;
     std::condition_variable wakeCondition;
     bool sdlUp = false;
@@ -603,6 +611,10 @@ struct SdlHost::Impl {
     Uint32 wakeEventType = 0;
     std::unique_ptr<Frame> pending;
     bool framePending = false;
+    // pending is on its way to the window or already there, so the same frame again needs
+    // nothing; false until a frame is presented, and again for a newly opened window.
+    bool pendingShown = false;
+    std::uint64_t presentsSkipped = 0;
 
     // Main thread only.
     std::unique_ptr<Frame> incoming;
@@ -636,8 +648,15 @@ void SdlHost::Present(const Frame& frame) {
     bool onMainThread = false;
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
+        // An idle program presents the same picture five times a second. Compared here, on the
+        // presenting thread, the main thread is not even woken for it.
+        if (m_impl->pendingShown && m_impl->pending->pixels == frame.pixels) {
+            ++m_impl->presentsSkipped;
+            return;
+        }
         *m_impl->pending = frame;
         m_impl->framePending = true;
+        m_impl->pendingShown = true;
         onMainThread = m_impl->sdlUp && std::this_thread::get_id() == m_impl->mainThread;
     }
     if (onMainThread) {
@@ -722,7 +741,10 @@ std::string SdlHost::LastError() const {
 }
 
 SdlHost::Stats SdlHost::GetStats() const {
-    return m_impl->stats;
+    Stats stats = m_impl->stats;
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    stats.framesSkipped += m_impl->presentsSkipped;
+    return stats;
 }
 
 }  // namespace host

@@ -9,7 +9,8 @@
 // keys into the device's virtual-key codes and the close button into OnClose. A device window
 // minimised or restored minimises or restores the desktop window; Raise brings it forward.
 // Presenting goes through the window surface with SDL's framebuffer acceleration off, scaled
-// by hand through an RGB 565 lookup, and skips frames identical to the one on screen.
+// by hand through an RGB 565 lookup, and skips frames identical to the one on screen (one
+// presented again from another thread does not even wake the main thread).
 //
 // Threads: OpenWindow, CloseWindow, WaitAndDispatch, ShowMessageBox, Raise and Report on the
 // main thread (the one that opened the window), which is the only one calling SDL's video

@@ -462,6 +462,22 @@ TEST_F(SdlHostTest, FramesShowScaledAndOnlyWhenTheyChange) {
     EXPECT_TRUE(PumpUntil([&] { return Shows(frame, 2, 0, 0, &why); })) << why;
 }
 
+TEST_F(SdlHostTest, AReopenedWindowShowsTheSameFrameAgain) {
+    Open(1);
+    const host::Frame frame = Pattern(3);
+    std::string why;
+    std::thread([&] { m_host->Present(frame); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return Shows(frame, 1, 0, 0, &why); })) << why;
+
+    // The new window starts black; the frame it is given next is not the old window's.
+    m_host->CloseWindow();
+    ASSERT_TRUE(m_host->OpenWindow({kTitle, {}})) << m_host->LastError();
+    m_window = m_client->FindWindow(kTitle, 5s);
+    ASSERT_NE(m_window, 0u);
+    std::thread([&] { m_host->Present(frame); }).join();
+    EXPECT_TRUE(PumpUntil([&] { return Shows(frame, 1, 0, 0, &why); })) << why;
+}
+
 TEST_F(SdlHostTest, KeysBecomeVirtualKeyCodes) {
     Open(1);
     const std::string w = std::to_string(m_window);

@@ -1,0 +1,221 @@
+#!/bin/bash
+# The whole program measured from outside, each figure beside a reference taken in the same run:
+#   start to the first presented frame (headless: until the snapshot file appears);
+#   CPU of an idle chart from the threads' exact run times (/proc/PID/task/*/schedstat), in a
+#   window under Xvfb (reference: xclock -update 1 under the same server), headless, and headless
+#   writing its snapshot;
+#   peak resident memory in a window (/usr/bin/time; reference: xclock).
+# Exits non-zero when a figure misses its target.
+#
+#   bench/whole_program.sh [PROGRAM]      (default build/wavecycle)
+#   IDLE_SECONDS=20 bench/whole_program.sh   (a longer idle measurement; at least 10)
+set -u
+
+program=${1:-build/wavecycle}
+idle_seconds=${IDLE_SECONDS:-10}
+starts=${STARTS:-7}
+[ "$idle_seconds" -ge 10 ] || idle_seconds=10
+
+for tool in Xvfb xclock /usr/bin/time; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "whole_program: $tool is missing (scripts/setup installs it)" >&2
+    exit 2
+  fi
+done
+if [ ! -x "$program" ]; then
+  echo "whole_program: no program at $program (make build)" >&2
+  exit 2
+fi
+program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wavecycle-budget-XXXXXX")
+children=()
+cleanup() {
+  for pid in "${children[@]}"; do
+    kill "$pid" 2>/dev/null
+  done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A sleep without a process of its own, so that polling every few milliseconds costs nothing.
+exec {nap_fd}<> <(:)
+nap() { read -r -t "$1" -u "$nap_fd"; }
+
+now_ns() { local t=${EPOCHREALTIME/./}; echo $((10#$t * 1000)); }
+
+# The exact run time, in ns, of every thread of the process so far.
+run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d", s }'; }
+
+# A fresh home, config folder and runtime folder for one run of the program.
+program_env() {
+  local dir=$work/$1
+  mkdir -p "$dir/home" "$dir/config" "$dir/runtime"
+  chmod 700 "$dir/runtime"
+  echo "HOME=$dir/home XDG_CONFIG_HOME=$dir/config XDG_RUNTIME_DIR=$dir/runtime"
+}
+
+# Ends a program the orderly way (it saves on SIGTERM) and waits for it.
+stop() {
+  kill -TERM "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
+misses=0
+# report NAME MEASURED UNIT TARGET REFERENCE-TEXT
+report() {
+  local verdict=ok
+  if ! awk -v m="$2" -v t="$4" 'BEGIN { exit !(m < t) }'; then
+    verdict=MISSED
+    misses=$((misses + 1))
+  fi
+  printf '%-40s %8s %-2s  %-11s  %-6s  reference: %s\n' "$1" "$2" "$3" "< $4 $3" "$verdict" "$5"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# --- start to the first presented frame, headless ---------------------------------------------
+
+# ms from the start of the command to the file's appearance, polled every 2 ms.
+time_to_file() {
+  local file=$1
+  shift
+  rm -f "$file"
+  local start
+  start=$(now_ns)
+  env "$@" &
+  local pid=$!
+  local end=0
+  for _ in $(seq 1 2500); do
+    if [ -e "$file" ]; then
+      end=$(now_ns)
+      break
+    fi
+    nap 0.002
+  done
+  stop "$pid"
+  if [ "$end" -eq 0 ]; then
+    echo 99999
+  else
+    awk -v d=$((end - start)) 'BEGIN { printf "%.1f\n", d / 1e6 }'
+  fi
+}
+
+first_frame=$(for i in $(seq 1 "$starts"); do
+  # shellcheck disable=SC2046
+  time_to_file "$work/start-$i.png" $(program_env "start-$i") WAVECYCLE_HOST=headless \
+    WAVECYCLE_SNAPSHOT="$work/start-$i.png" "$program"
+done | median)
+# The floor of the measurement itself: a process that only makes the file.
+floor=$(for i in $(seq 1 "$starts"); do
+  time_to_file "$work/touch-$i" touch "$work/touch-$i"
+done | median)
+
+# --- idle: a window under Xvfb beside xclock, and headless with and without a snapshot ---------
+
+exec {display_fd}>"$work/display"
+Xvfb -displayfd "$display_fd" -nolisten tcp -screen 0 1024x768x24 >/dev/null 2>&1 &
+children+=($!)
+exec {display_fd}>&-
+for _ in $(seq 1 500); do
+  [ -s "$work/display" ] && break
+  nap 0.02
+done
+if [ ! -s "$work/display" ]; then
+  echo "whole_program: Xvfb did not start" >&2
+  exit 2
+fi
+display=:$(head -n 1 "$work/display")
+
+# Worked out here: a command substitution in a background command would run as a child of it.
+window_env=$(program_env window)
+headless_env=$(program_env headless)
+snapshot_env=$(program_env snapshot)
+# /usr/bin/time reports the peak resident memory of each when it ends.
+# shellcheck disable=SC2086
+env $window_env DISPLAY="$display" WAVECYCLE_SCALE=2 \
+  /usr/bin/time -f '%M' -o "$work/window.rss" "$program" 2>"$work/window.err" &
+window_time=$!
+env DISPLAY="$display" /usr/bin/time -f '%M' -o "$work/xclock.rss" xclock -update 1 \
+  2>"$work/xclock.err" &
+xclock_time=$!
+# shellcheck disable=SC2086
+env $headless_env WAVECYCLE_HOST=headless "$program" 2>"$work/headless.err" &
+headless=$!
+# shellcheck disable=SC2086
+env $snapshot_env WAVECYCLE_HOST=headless WAVECYCLE_SNAPSHOT="$work/snapshot.png" \
+  "$program" 2>"$work/snapshot.err" &
+snapshot=$!
+children+=("$window_time" "$xclock_time" "$headless" "$snapshot")
+
+# The measured process under /usr/bin/time is its child, once it runs that program.
+child_of() {
+  local pid
+  for _ in $(seq 1 500); do
+    # shellcheck disable=SC2013  # one line of pids, split on spaces
+    for pid in $(cat /proc/"$1"/task/"$1"/children 2>/dev/null); do
+      if [ "$(readlink /proc/"$pid"/exe)" = "$2" ]; then
+        echo "$pid"
+        return
+      fi
+    done
+    nap 0.01
+  done
+}
+window=$(child_of "$window_time" "$program")
+xclock=$(child_of "$xclock_time" "$(readlink -f "$(command -v xclock)")")
+if [ -z "$window" ] || [ -z "$xclock" ]; then
+  echo "whole_program: the window or xclock did not start" >&2
+  exit 2
+fi
+children+=("$window" "$xclock")  # /usr/bin/time, killed, would leave its child running
+
+# Let every one of them reach its idle state (window up, first frames drawn) before counting.
+nap 3
+declare -A before
+for pid in "$window" "$xclock" "$headless" "$snapshot"; do
+  before[$pid]=$(run_ns "$pid")
+done
+start=$(now_ns)
+nap "$idle_seconds"
+elapsed=$(($(now_ns) - start))
+percent() {
+  awk -v r=$(($(run_ns "$1") - before[$1])) -v e="$elapsed" 'BEGIN { printf "%.3f", 100 * r / e }'
+}
+cpu_window=$(percent "$window")
+cpu_xclock=$(percent "$xclock")
+cpu_headless=$(percent "$headless")
+cpu_snapshot=$(percent "$snapshot")
+for pid in "$window" "$headless" "$snapshot"; do
+  if [ ! -d /proc/"$pid" ]; then
+    echo "whole_program: a program ended while it was measured:" >&2
+    cat "$work"/*.err >&2
+    exit 2
+  fi
+done
+
+stop "$window"
+kill -TERM "$xclock" 2>/dev/null
+wait "$window_time" "$xclock_time" 2>/dev/null
+stop "$headless"
+stop "$snapshot"
+to_mb() { awk '/^[0-9]+$/ { printf "%.1f", $1 / 1024 }' "$1"; }
+rss_window=$(to_mb "$work/window.rss")
+rss_xclock=$(to_mb "$work/xclock.rss")
+
+echo "Whole program, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
+  "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)," \
+  "load $(cut -d' ' -f1-3 /proc/loadavg); idle over ${idle_seconds} s:"
+report "start to first frame, headless" "$first_frame" ms 50 \
+  "a process that only makes the file: $floor ms (median of $starts)"
+report "idle CPU, window under Xvfb" "$cpu_window" % 0.3 "xclock -update 1: $cpu_xclock %"
+report "idle CPU, headless" "$cpu_headless" % 0.2 "xclock -update 1: $cpu_xclock %"
+report "idle CPU, headless writing its snapshot" "$cpu_snapshot" % 0.2 \
+  "xclock -update 1: $cpu_xclock %"
+report "peak resident memory, window" "${rss_window:-99999}" MB 16 "xclock: ${rss_xclock:-?} MB"
+
+if [ "$misses" -gt 0 ]; then
+  echo "whole_program: $misses figure(s) missed the target" >&2
+  exit 1
+fi

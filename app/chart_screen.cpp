@@ -129,16 +129,18 @@ HRESULT CRhythmApp::DrawChart(CGapiSurface& backBuffer, LONG top, LONG bottom,
             rows[c][column] = CurveRow(column, startDays[c], kCycles[c], mid, half);
         }
     }
-    for (std::int64_t column = 0; column < columns; ++column) {
-        const std::int64_t x = kChartLeftX + column;
-        if (column % ColumnsPerDay == 0) {
-            pixels.DottedRun(x, top, bottom, kGridDotColor);
-        }
-        pixels.Put(x, mid, kMiddleLineColor);
-        for (int c = 0; c < 3; ++c) {
-            // Each column joins the previous column's row to its own: a connected line.
+    // Each column holds, later ones winning: grid dots, the middle line, physical, emotional,
+    // mental. No write reaches another column, so each element is drawn for all columns at
+    // once, along the rows the buffer keeps together.
+    for (std::int64_t column = 0; column < columns; column += ColumnsPerDay) {
+        pixels.DottedRun(kChartLeftX + column, top, bottom, kGridDotColor);
+    }
+    pixels.HorizontalRun(kChartLeftX, kChartLeftX + columns, mid, kMiddleLineColor);
+    for (int c = 0; c < 3; ++c) {
+        // Each column joins the previous column's row to its own: a connected line.
+        for (std::int64_t column = 0; column < columns; ++column) {
             const std::int64_t previous = rows[c][column == 0 ? 0 : column - 1];
-            pixels.VerticalRun(x, previous, rows[c][column], kCurveColors[c]);
+            pixels.VerticalRun(kChartLeftX + column, previous, rows[c][column], kCurveColors[c]);
         }
     }
     backBuffer.ReleaseBuffer();

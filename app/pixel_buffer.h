@@ -24,6 +24,18 @@ class PixelBuffer {
         }
     }
 
+    // Columns from `left` up to but not including `right` of one row.
+    void HorizontalRun(std::int64_t left, std::int64_t right, std::int64_t y, WORD color) {
+        if (y < 0 || y >= m_height) {
+            return;
+        }
+        std::uint8_t* p = m_base + std::max<std::int64_t>(left, 0) * m_xPitch + y * m_yPitch;
+        for (std::int64_t x = std::max<std::int64_t>(left, 0); x < std::min(right, m_width);
+             ++x, p += m_xPitch) {
+            std::memcpy(p, &color, sizeof color);
+        }
+    }
+
     // Rows from y0 to y1, both included, in either order.
     void VerticalRun(std::int64_t x, std::int64_t y0, std::int64_t y1, WORD color) {
         if (x < 0 || x >= m_width) {

@@ -121,8 +121,8 @@ HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* f
     for (std::size_t i = 0; i < length && pen < target.Width(); ++i) {
         const gfx::GlyphCell& cell = GlyphFor(face.glyphs, text[i]);
         if (pen + cell.width > 0) {
-            if (inked && cell.width <= gfx::GlyphInk::kMaxWidth) {
-                face.ink.Draw(pixels, target.Width(), rows, pen, strip, cell, GlyphIndex(text[i]));
+            if (inked) {
+                face.ink.Draw(pixels, target.Width(), rows, pen, GlyphIndex(text[i]));
             } else {
                 gfx::BlitClipped(target, pen, top + 1, strip, cell.left, 1,
                                  std::int64_t{cell.left} + cell.width, strip.Height(), true, key);

@@ -112,8 +112,8 @@ HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* f
     }
     const gfx::GlyphRows rows{static_cast<int>(firstRow), static_cast<int>(endRow), top};
     const std::uint16_t key = face.hasKey ? face.key : kDefaultFontKey;
-    // Text drawn into its own strip changes the pixels the ink describes as it goes: each glyph
-    // is then a keyed blit, which copies through a temporary.
+    // Text drawn into its own strip changes the pixels the copies hold as it goes, and a locked
+    // strip may change at any time: then each glyph is a keyed blit of its cell as it is now.
     const bool inked = &target != &strip && face.ink.Update(strip, face.glyphs, key);
     std::uint16_t* pixels =
         inked ? target.Writable(static_cast<int>(top + firstRow), static_cast<int>(top + endRow))

@@ -31,8 +31,8 @@ inline void KeyedBlocks(std::uint16_t* out, const std::uint16_t* in, std::size_t
     }
 }
 
-// Copies a row, leaving the target where the source holds the key. Narrow rows (glyphs) take
-// narrower blocks.
+// Copies a row, leaving the target where the source holds the key. Narrow rows take narrower
+// blocks.
 inline void KeyedRow(std::uint16_t* out, const std::uint16_t* in, std::size_t count,
                      std::uint16_t key) {
     if (count >= 16) {

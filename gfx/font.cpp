@@ -10,12 +10,15 @@ namespace {
 constexpr std::uint16_t kMarkWhite = 0xFFFF;
 constexpr std::uint16_t kDefaultFontKey = gfx::Rgb565(0xFF00FF);
 
-const gfx::GlyphCell& GlyphFor(const std::vector<gfx::GlyphCell>& glyphs, wchar_t character) {
-    std::size_t index = 0;  // the space glyph for everything outside the strip
+std::size_t GlyphIndex(wchar_t character) {
     if (character >= gfx::kFirstGlyph && character < gfx::kFirstGlyph + gfx::kGlyphCount) {
-        index = static_cast<std::size_t>(character - gfx::kFirstGlyph);
+        return static_cast<std::size_t>(character - gfx::kFirstGlyph);
     }
-    return glyphs[index];
+    return 0;  // the space glyph for everything outside the strip
+}
+
+const gfx::GlyphCell& GlyphFor(const std::vector<gfx::GlyphCell>& glyphs, wchar_t character) {
+    return glyphs[GlyphIndex(character)];
 }
 
 }  // namespace
@@ -32,6 +35,7 @@ HRESULT CGapiBitmapFont::CreateFont(DWORD flags, const GDFONTFX* fx) {
         return GDERR_INVALIDPARAMS;
     }
     m_impl->glyphs.clear();
+    m_impl->ink.Reset();
     if (m_impl->Empty()) {
         return GDERR_EMPTYSURFACE;
     }
@@ -76,7 +80,7 @@ HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* f
     if (m_impl->Empty()) {
         return GDERR_EMPTYSURFACE;
     }
-    const CGapiSurface::Impl& face = *font->m_impl;
+    CGapiSurface::Impl& face = *font->m_impl;
     if (face.Empty() || face.glyphs.size() != static_cast<std::size_t>(gfx::kGlyphCount)) {
         return GDERR_NOTAFONT;
     }
@@ -98,13 +102,31 @@ HRESULT CGapiSurface::DrawTextW(LONG x, LONG y, LPCWSTR text, CGapiBitmapFont* f
     }
     gfx::PixelStore& target = *m_impl->store;
     gfx::PixelStore& strip = *face.store;
+    // Row 0 of the strip is the mark row; glyph row r lands on y + r. Only rows inside the
+    // target are drawn.
+    const std::int64_t top = y;
+    const std::int64_t firstRow = std::max<std::int64_t>(1, -top);
+    const std::int64_t endRow = std::min<std::int64_t>(strip.Height(), target.Height() - top);
+    if (firstRow >= endRow) {
+        return GD_OK;
+    }
+    const gfx::GlyphRows rows{static_cast<int>(firstRow), static_cast<int>(endRow), top};
     const std::uint16_t key = face.hasKey ? face.key : kDefaultFontKey;
+    // Text drawn into its own strip changes the pixels the copies hold as it goes, and a locked
+    // strip may change at any time: then each glyph is a keyed blit of its cell as it is now.
+    const bool inked = &target != &strip && face.ink.Update(strip, face.glyphs, key);
+    std::uint16_t* pixels =
+        inked ? target.Writable(static_cast<int>(top + firstRow), static_cast<int>(top + endRow))
+              : nullptr;
     for (std::size_t i = 0; i < length && pen < target.Width(); ++i) {
         const gfx::GlyphCell& cell = GlyphFor(face.glyphs, text[i]);
         if (pen + cell.width > 0) {
-            // Row 0 of the strip is the mark row; glyph row r lands on y + r.
-            gfx::BlitClipped(target, pen, std::int64_t{y} + 1, strip, cell.left, 1,
-                             std::int64_t{cell.left} + cell.width, strip.Height(), true, key);
+            if (inked) {
+                face.ink.Draw(pixels, target.Width(), rows, pen, GlyphIndex(text[i]));
+            } else {
+                gfx::BlitClipped(target, pen, top + 1, strip, cell.left, 1,
+                                 std::int64_t{cell.left} + cell.width, strip.Height(), true, key);
+            }
         }
         pen += cell.width;
     }

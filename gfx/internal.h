@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/gd.h"
+#include "gfx/glyph_ink.h"
 #include "gfx/pixel_store.h"
 #include "gfx/testing.h"
 
@@ -18,12 +19,6 @@ constexpr std::uint16_t Rgb565(DWORD color) {
     return static_cast<std::uint16_t>(((color >> 8) & 0xF800u) | ((color >> 5) & 0x07E0u) |
                                       ((color >> 3) & 0x001Fu));
 }
-
-// A glyph cell of a font strip: columns [left, left + width).
-struct GlyphCell {
-    int left = 0;
-    int width = 0;
-};
 
 inline constexpr int kGlyphCount = 96;
 inline constexpr wchar_t kFirstGlyph = 32;
@@ -47,6 +42,8 @@ struct CGapiSurface::Impl {
     bool locked = false;
     // Filled by CreateFont; empty for a plain surface.
     std::vector<gfx::GlyphCell> glyphs;
+    // Worked out from the glyphs by DrawTextW, when the strip or the key has changed.
+    gfx::GlyphInk ink;
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -65,6 +62,7 @@ struct CGapiSurface::Impl {
         hasKey = false;
         key = 0;
         glyphs.clear();
+        ink.Reset();
     }
     // The common start of both CreateSurface calls: the fault plan, the lock, then an empty
     // surface. True when the call is over with `result`.

@@ -2,6 +2,7 @@
 #include "gfx/pixel_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 
@@ -9,20 +10,34 @@
 
 namespace gfx {
 
+namespace {
+
+// Shared by all stores, so that a stamp names one store's pixels at one time.
+std::atomic<std::uint64_t> g_nextStamp{1};
+
+std::uint64_t NewStamp() {
+    return g_nextStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 PixelStore::PixelStore(int width, int height, std::vector<std::uint16_t> pixels)
     : m_width(width),
       m_height(height),
       m_pixels(std::move(pixels)),
+      m_stamp(NewStamp()),
       m_keySpans(static_cast<std::size_t>(std::max(height, 0)), ColumnSpan{kUnknown, 0}),
       m_unknownRows(std::max(height, 0)) {}
 
 std::uint16_t* PixelStore::Writable(int top, int bottom) {
+    m_stamp = NewStamp();
     Forget(top, bottom);
     return m_pixels.data();
 }
 
 std::uint16_t* PixelStore::Lock() {
     ++m_locks;
+    m_stamp = NewStamp();
     Forget(0, m_height);
     return m_pixels.data();
 }

@@ -18,7 +18,8 @@ struct ColumnSpan {
 //
 // Keyed blits copy rows that hold no key pixel as opaque ones, so the store remembers for each
 // row where its key pixels lie. Every way to change a pixel goes through Writable or Lock, which
-// forget what they might invalidate: the index can never describe pixels that are gone.
+// forget what they might invalidate: the index can never describe pixels that are gone. They
+// also take a new stamp, for what others work out from the pixels (a font's glyph ink).
 class PixelStore {
   public:
     // `pixels` holds width * height words.
@@ -27,6 +28,11 @@ class PixelStore {
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     const std::uint16_t* Pixels() const { return m_pixels.data(); }
+    // Moves on every Writable and Lock, and no two stores ever share one: whatever was worked
+    // out from the pixels at a stamp still holds while the stamp is the same and the store is
+    // not locked.
+    std::uint64_t Stamp() const { return m_stamp; }
+    bool Locked() const { return m_locks > 0; }
 
     // The pixels, for writing rows [top, bottom) only.
     std::uint16_t* Writable(int top, int bottom);
@@ -55,6 +61,7 @@ class PixelStore {
     int m_height;
     std::vector<std::uint16_t> m_pixels;
     int m_locks = 0;
+    std::uint64_t m_stamp;
     std::uint16_t m_indexedKey = 0;
     // One per row, for m_indexedKey: the columns from its first to its last key pixel, or
     // (width, width) when it has none.

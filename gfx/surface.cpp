@@ -4,55 +4,9 @@
 
 #include "gfx/gd.h"
 #include "gfx/internal.h"
+#include "gfx/keyed_row.h"
 
 namespace gfx {
-
-namespace {
-
-// A select per pixel without branches (the key's place in real images is unpredictable) over a
-// fixed count of unaliased pixels, which the compiler turns into vector compares and blends even
-// at -O2.
-template <std::size_t kCount>
-void KeyedBlock(std::uint16_t* __restrict out, const std::uint16_t* __restrict in,
-                std::uint16_t key) {
-    for (std::size_t i = 0; i < kCount; ++i) {
-        out[i] = in[i] == key ? out[i] : in[i];
-    }
-}
-
-// count >= kCount pixels in blocks; the last block may overlap the one before, since selecting a
-// pixel again leaves it as it is.
-template <std::size_t kCount>
-void KeyedBlocks(std::uint16_t* out, const std::uint16_t* in, std::size_t count,
-                 std::uint16_t key) {
-    std::size_t c = 0;
-    for (; c + kCount <= count; c += kCount) {
-        KeyedBlock<kCount>(out + c, in + c, key);
-    }
-    if (c < count) {
-        KeyedBlock<kCount>(out + count - kCount, in + count - kCount, key);
-    }
-}
-
-// Copies a row, leaving the target where the source holds the key. Narrow rows (glyphs) take
-// narrower blocks.
-void KeyedRow(std::uint16_t* out, const std::uint16_t* in, std::size_t count, std::uint16_t key) {
-    if (count >= 16) {
-        KeyedBlocks<16>(out, in, count, key);
-    } else if (count >= 8) {
-        KeyedBlocks<8>(out, in, count, key);
-    } else if (count >= 4) {
-        KeyedBlocks<4>(out, in, count, key);
-    } else {
-        for (std::size_t c = 0; c < count; ++c) {
-            // A mask, so that it stays a select and does not become a branch.
-            const auto take = static_cast<std::uint16_t>(0u - static_cast<unsigned>(in[c] != key));
-            out[c] = static_cast<std::uint16_t>((in[c] & take) | (out[c] & ~take));
-        }
-    }
-}
-
-}  // namespace
 
 void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, PixelStore& src,
                  std::int64_t srcLeft, std::int64_t srcTop, std::int64_t srcRight,

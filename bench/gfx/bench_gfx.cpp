@@ -1,6 +1,7 @@
 // Full-screen blits (opaque, keyed with about half the pixels keyed, keyed without a key pixel),
-// the picker panel's region opaque and keyed, a 10-character text and a full-screen fill, next
-// to a memcpy of the same 153,600 bytes measured in the same run. An opaque blit is meant to
+// the picker panel's region opaque and keyed, a 10-character text, the texts of a whole chart
+// frame in the program's fonts and a full-screen fill, next to a memcpy of the same 153,600
+// bytes measured in the same run. An opaque blit is meant to
 // stay within twice the memcpy, and a keyed one whose source rectangle holds no key pixel
 // within 1.2 times the opaque one.
 #include <benchmark/benchmark.h>
@@ -11,11 +12,13 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "gfx/gd.h"
+#include "platform/resources.h"
 
 namespace {
 
@@ -186,6 +189,64 @@ void BM_DrawText10(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawText10);
+
+// The texts of the heaviest chart frame (three charts, the picker open on November 1981), in the
+// program's own fonts and places: 159 glyphs.
+void BM_DrawTextFrame(benchmark::State& state) {
+    constexpr DWORD kLargeFontImage = 102;
+    constexpr DWORD kSmallFontImage = 123;
+    const HINSTANCE instance = InstanceFromResourceTable(&kProgramResources);
+    CGapiBitmapFont small;
+    CGapiBitmapFont large;
+    for (auto [font, id] :
+         {std::pair{&small, kSmallFontImage}, std::pair{&large, kLargeFontImage}}) {
+        if (font->CreateSurface(instance, id, L"GIF") != GD_OK ||
+            font->SetColorKey(0xFF00FF) != GD_OK || font->CreateFont(0, nullptr) != GD_OK) {
+            state.SkipWithError("no font");
+            return;
+        }
+    }
+    struct Text {
+        CGapiBitmapFont* font;
+        LONG x;
+        LONG y;
+        const wchar_t* text;
+        DWORD flags;
+    };
+    std::vector<Text> texts = {
+        {&small, 240, 305, L"26/7/1975", GDDRAWTEXT_RIGHT},
+        {&small, 20, 85, L"master", GDDRAWTEXT_LEFT},
+        {&small, 240, 85, L"14/3/1979", GDDRAWTEXT_RIGHT},
+        {&small, 240, 155, L"63%", GDDRAWTEXT_RIGHT},
+        {&small, 20, 170, L"slave 1", GDDRAWTEXT_LEFT},
+        {&small, 60, 170, L"P:92% E:46% M:17%", GDDRAWTEXT_LEFT},
+        {&small, 240, 170, L"2/11/1981", GDDRAWTEXT_RIGHT},
+        {&small, 240, 240, L"51%", GDDRAWTEXT_RIGHT},
+        {&small, 20, 255, L"slave 2", GDDRAWTEXT_LEFT},
+        {&small, 60, 255, L"P:4% E:100% M:50%", GDDRAWTEXT_LEFT},
+        {&small, 240, 255, L"21/6/1990", GDDRAWTEXT_RIGHT},
+        {&large, 85, 42, L"november", GDDRAWTEXT_CENTER},
+        {&large, 184, 42, L"1981", GDDRAWTEXT_CENTER},
+    };
+    static const wchar_t* const kDays[] = {L"1",  L"2",  L"3",  L"4",  L"5",  L"6",  L"7",  L"8",
+                                           L"9",  L"10", L"11", L"12", L"13", L"14", L"15", L"16",
+                                           L"17", L"18", L"19", L"20", L"21", L"22", L"23", L"24",
+                                           L"25", L"26", L"27", L"28", L"29", L"30"};
+    for (int k = 0; k < 30; ++k) {  // November 1981 starts on a Sunday
+        texts.push_back(
+            {&large, 30 * (k % 7) + 30, 30 * (k / 7) + 90, kDays[k], GDDRAWTEXT_CENTER});
+    }
+    CGapiSurface screen;
+    Fill(screen, kWidth, kHeight, 1, false);
+    for (auto _ : state) {
+        for (const Text& t : texts) {
+            benchmark::DoNotOptimize(
+                screen.DrawTextW(t.x, t.y, t.text, t.font, t.flags, nullptr, nullptr));
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DrawTextFrame);
 
 void BM_FillRectScreen(benchmark::State& state) {
     CGapiSurface screen;

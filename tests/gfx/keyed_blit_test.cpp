@@ -15,6 +15,7 @@
 
 namespace {
 
+using gfx_test::Colour;
 using gfx_test::MakeSurface;
 using gfx_test::ReadPixels;
 
@@ -41,11 +42,6 @@ std::vector<std::uint16_t> KeyFreePixels() {
         pixels.push_back(static_cast<std::uint16_t>(0x0100 + i));
     }
     return pixels;
-}
-
-// A 24-bit colour whose RGB 565 word is `value`.
-DWORD Colour(std::uint16_t value) {
-    return ((value >> 11) & 0x1Fu) << 19 | ((value >> 5) & 0x3Fu) << 10 | (value & 0x1Fu) << 3;
 }
 
 // What a keyed blit of the model's rectangle at (x, y) leaves on a kW x kH destination of

@@ -10,6 +10,11 @@
 
 namespace gfx_test {
 
+// A 24-bit colour whose RGB 565 word is `value`.
+inline DWORD Colour(std::uint16_t value) {
+    return ((value >> 11) & 0x1Fu) << 19 | ((value >> 5) & 0x3Fu) << 10 | (value & 0x1Fu) << 3;
+}
+
 // A width x height surface whose pixels are `pixels` (row after row).
 inline void MakeSurface(CGapiSurface& surface, int width, int height,
                         const std::vector<std::uint16_t>& pixels) {

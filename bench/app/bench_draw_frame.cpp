@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/rhythm_app.h"
+#include "bench/time_recorder.h"
 #include "platform/resources.h"
 
 namespace {
@@ -77,30 +78,6 @@ void BM_DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrame);
 
-class Recorder : public benchmark::ConsoleReporter {
-  public:
-    Recorder() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                m_nanos[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() *
-                    benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Nanos(const std::string& name) const {
-        const auto found = m_nanos.find(name);
-        return found == m_nanos.end() ? 0.0 : found->second;
-    }
-
-  private:
-    std::map<std::string, double> m_nanos;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +91,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    Recorder recorder;
+    bench_support::TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     std::error_code ignored;

@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "bench/time_recorder.h"
 #include "gfx/gd.h"
 #include "platform/resources.h"
 
@@ -262,38 +263,6 @@ BENCHMARK(BM_FillRectScreen);
 
 // Console output as usual, keeping each benchmark's time per iteration for the comparison: the
 // median of the repetitions when there are some (this machine is shared and noisy), else the
-// last run.
-class Recorder : public benchmark::ConsoleReporter {
-  public:
-    // Colours only on a terminal.
-    Recorder() : ConsoleReporter(isatty(fileno(stdout)) != 0 ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            const std::string& name = run.run_name.function_name;
-            if ((run.run_type == Run::RT_Iteration && run.iterations > 0 &&
-                 m_medians.count(name) == 0) ||
-                median) {
-                m_nanos[name] = run.GetAdjustedRealTime() *
-                                benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                                benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-            if (median) {
-                m_medians.insert(name);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Nanos(const std::string& name) const {
-        const auto found = m_nanos.find(name);
-        return found == m_nanos.end() ? 0.0 : found->second;
-    }
-
-  private:
-    std::map<std::string, double> m_nanos;
-    std::set<std::string> m_medians;
-};
 
 }  // namespace
 
@@ -302,7 +271,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    Recorder recorder;
+    bench_support::TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     const double copy = recorder.Nanos("BM_Memcpy");

@@ -1,7 +1,8 @@
 // The seam between the device stand-in and the desktop.
 //
 // One host is active per process. The platform talks to it from the device's main thread (the
-// thread that owns the windows) except where a call says "any thread". Backends:
+// thread that owns the windows) except where a call says "any thread". The seam's own null
+// host serves until a backend is installed; select/ picks one from the environment. Backends:
 //   sdl/       a real desktop window (the default)
 //   headless/  no window; frames kept in memory, optionally written to a PNG
 //   scripted/  for tests: injects pen, key and close events, records frames and device state
@@ -127,7 +128,7 @@ class Host {
     virtual void Report(const DeviceEvent& event) { (void)event; }
 };
 
-// The process's host. Until one is installed, a headless host without snapshots serves.
+// The process's host. Until one is installed, the null host (null_host.h) serves.
 Host& ActiveHost();
 // Installs a host for the rest of the process (or until the next call); returns the old one.
 // Wakes made through WakeActiveHost have all returned by then, so the old one may be

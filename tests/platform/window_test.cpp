@@ -381,7 +381,7 @@ TEST_F(WindowTest, MessageBoxGoesToTheHostOrElseToStderr) {
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].text, "Could not open display.\nError code=0x80004005.");
 
-    host::InstallHost(nullptr);  // headless: no box can be shown
+    host::InstallHost(nullptr);  // the null host: no box can be shown
     m_host = nullptr;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxW(nullptr, L"Caf\u00e9", L"Error", MB_OK), IDOK);

@@ -1,8 +1,7 @@
-// The whole factor the desktop window shows the device's screen at: the user's WAVECYCLE_SCALE,
-// or else the largest that fits the screen. Pure functions; no SDL.
+// The whole factor the desktop window shows the device's screen at: the one it is given (the
+// host selection reads it from WAVECYCLE_SCALE), or else the largest that fits the screen.
+// Pure functions; no SDL.
 #pragma once
-
-#include <string>
 
 namespace host {
 
@@ -12,10 +11,6 @@ inline constexpr int kMaxScale = 8;
 inline constexpr int kFitScale = 0;
 // Height kept free of the usable area for the window's title bar, which it does not include.
 inline constexpr int kTitleBarAllowance = 64;
-
-// The value of WAVECYCLE_SCALE: a whole number from 1 to 8 is taken; null or empty gives
-// kFitScale; anything else gives kFitScale and, in *error, a message saying why.
-int ParseScale(const char* value, std::string* error);
 
 // The largest factor from 1 to 8 whose 240 x 320 picture fits in a usable area of that size
 // less kTitleBarAllowance of height; 1 when none does (also for sizes of 0 or below).

@@ -7,9 +7,9 @@
 //             with black bars, nearest-neighbour, through the window surface (framebuffer.h),
 //             frames identical to the one on screen skipped; the left mouse button as the pen (a
 //             press outside the picture is dropped with its motion and release), keys as the
-//             device's virtual-key codes, the close button as OnClose (window_events.h); a device
-//             window minimised or restored minimises or restores the desktop window; Raise; the
-//             error box in a process of its own (message_box.h), which EndMessageBox ends.
+//             device's virtual-key codes, the close button as OnClose; a device window
+//             minimised or restored minimises or restores the desktop window; Raise; the error
+//             box in a process of its own (message_box.h), which EndMessageBox ends.
 // Does not:   report desktop focus or minimising to the device; take other buttons, hover,
 //             pressure or double taps; take keys outside letters, digits, arrows, Return,
 //             Escape, Space, Backspace, Tab and F1..F12; mirror window positions the device asks
@@ -30,7 +30,7 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "platform/host/sdl/window_scale.h"
+#include "platform/host/sdl/layout.h"
 
 namespace host {
 

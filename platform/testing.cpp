@@ -8,7 +8,7 @@ namespace platform::testing {
 void ResetDevice(Taskbar taskbar) {
     detail::SetCreateThreadFailure(0);
     FixLocalTime(nullptr);
-    detail::ResetWindows(static_cast<int>(taskbar));
+    detail::ResetWindows(taskbar);
     // A test device sees only the processes that join it, not tests running beside it.
     detail::ResetInstanceNamespace();
 }

@@ -26,6 +26,7 @@
 #include "platform/host/host.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
+#include "platform/utf8.h"
 
 namespace platform::detail {
 
@@ -268,10 +269,7 @@ host::DeviceEvent Report(host::DeviceChange change, const WindowObject* window,
 void EnsureDeviceLocked(std::unique_lock<std::mutex>& held);
 void AddTaskbarsLocked(platform::testing::Taskbar taskbar, DWORD owner);
 
-// Texts to and from the host.
-std::string ToUtf8(const std::wstring& text);
-std::string ToUtf8(LPCWSTR text);
-std::wstring FromUtf8(const std::string& text);
+// Window class names compare without regard to case.
 bool SameClassName(const std::wstring& a, const std::wstring& b);
 
 // Icons: decodes an .ico file, choosing the best entry. Empty image when it cannot.

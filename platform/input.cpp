@@ -2,7 +2,7 @@
 // foreground window, and the cursor and key state that GetCursorPos and GetAsyncKeyState read.
 #include <algorithm>
 
-#include "platform/core.h"
+#include "platform/internal.h"
 
 namespace platform::detail {
 

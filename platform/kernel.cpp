@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/core.h"
+#include "platform/internal.h"
 #include "platform/testing.h"
 
 namespace platform::detail {

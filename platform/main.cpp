@@ -8,10 +8,10 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/core.h"
 #include "platform/coredll.h"
 #include "platform/host/host.h"
 #include "platform/host/select/select.h"
+#include "platform/internal.h"
 #include "platform/resources.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // dispatching to window procedures.
 #include <algorithm>
 
-#include "platform/core.h"
+#include "platform/internal.h"
 
 namespace platform::detail {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "platform/aygshell.h"
-#include "platform/core.h"
+#include "platform/internal.h"
 
 namespace platform::detail {
 

@@ -1,7 +1,7 @@
 // Test seam of the core services.
 #include "platform/testing.h"
 
-#include "platform/core.h"
+#include "platform/internal.h"
 
 namespace platform::testing {
 

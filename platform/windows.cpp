@@ -5,7 +5,7 @@
 #include <cwctype>
 #include <utility>
 
-#include "platform/core.h"
+#include "platform/internal.h"
 
 namespace platform::detail {
 

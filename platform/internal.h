@@ -1,4 +1,5 @@
-// Internal state of the core services stand-in, shared by its source files.
+// Internal state of the core services stand-in, shared by its source files (the public calls
+// are in coredll.h and aygshell.h).
 //
 // Everything the device keeps (the handle table, window classes, windows, per-thread message
 // queues, foreground, cursor and keys) lives in one State object behind one mutex. Waiting
@@ -271,9 +272,6 @@ void AddTaskbarsLocked(platform::testing::Taskbar taskbar, DWORD owner);
 
 // Window class names compare without regard to case.
 bool SameClassName(const std::wstring& a, const std::wstring& b);
-
-// Icons: decodes an .ico file, choosing the best entry. Empty image when it cannot.
-host::Image DecodeIcon(const BYTE* data, std::size_t size);
 
 // The single-instance service (instance.cpp).
 void EnsureInstanceServer();  // lock not held

@@ -29,6 +29,23 @@ struct Frame {
     }
 };
 
+// An RGB 565 value's channels widened to 8 bits by repeating their top bits, so that white
+// stays 255 and black 0. Every host that shows or writes frames widens them so.
+struct Rgb888 {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+};
+
+constexpr Rgb888 WidenRgb565(std::uint16_t value) {
+    const unsigned r = (value >> 11) & 0x1F;
+    const unsigned g = (value >> 5) & 0x3F;
+    const unsigned b = value & 0x1F;
+    return Rgb888{static_cast<std::uint8_t>(r << 3 | r >> 2),
+                  static_cast<std::uint8_t>(g << 2 | g >> 4),
+                  static_cast<std::uint8_t>(b << 3 | b >> 2)};
+}
+
 // Straight RGBA pixels (0xAARRGGBB), row after row.
 struct Image {
     int width = 0;

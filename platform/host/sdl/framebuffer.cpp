@@ -34,13 +34,9 @@ void Framebuffer::BuildLookup(const SDL_PixelFormat* format) {
         return;
     }
     m_lookup.resize(kLookupSize);
-    for (std::size_t c = 0; c < kLookupSize; ++c) {
-        const unsigned r5 = (c >> 11) & 0x1F;
-        const unsigned g6 = (c >> 5) & 0x3F;
-        const unsigned b5 = c & 0x1F;
-        m_lookup[c] = SDL_MapRGB(format, static_cast<Uint8>((r5 << 3) | (r5 >> 2)),
-                                 static_cast<Uint8>((g6 << 2) | (g6 >> 4)),
-                                 static_cast<Uint8>((b5 << 3) | (b5 >> 2)));
+    for (std::size_t value = 0; value < kLookupSize; ++value) {
+        const Rgb888 c = WidenRgb565(static_cast<std::uint16_t>(value));
+        m_lookup[value] = SDL_MapRGB(format, c.r, c.g, c.b);
     }
     m_lookupFormat = format->format;
 }

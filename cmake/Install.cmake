@@ -17,20 +17,9 @@ foreach(size 16 32 48)
           RENAME wavecycle.png)
 endforeach()
 
-# The programs join the build from their own folders, some after this file is read; look for
-# them once the whole project is.
-function(_wavecycle_install_programs)
-  foreach(program wavecycle wavecycle-report)
-    if(TARGET ${program})
-      install(TARGETS ${program} RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-    endif()
-  endforeach()
-  if(TARGET wavecycle-report)
-    install(FILES "${PROJECT_SOURCE_DIR}/report/wavecycle-report.1"
-            DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-  endif()
-endfunction()
-cmake_language(DEFER CALL _wavecycle_install_programs)
+install(TARGETS wavecycle wavecycle-report RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES "${PROJECT_SOURCE_DIR}/report/wavecycle-report.1"
+        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 # `make uninstall`: removes the files the last install listed in install_manifest.txt.
 add_custom_target(uninstall

@@ -57,10 +57,8 @@ CGapiDisplay::~CGapiDisplay() {
 }
 
 HRESULT CGapiDisplay::SetDisplayMode(DWORD mode) {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::SetDisplayMode, &forced)) {
-        return forced;
-    }
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::SetDisplayMode))
+        return *forced;
     if (mode != GDDISPLAYMODE_PORTRAIT) {
         return GDERR_INVALIDMODE;
     }
@@ -70,10 +68,8 @@ HRESULT CGapiDisplay::SetDisplayMode(DWORD mode) {
 }
 
 HRESULT CGapiDisplay::OpenDisplay(HWND window, DWORD flags) {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::OpenDisplay, &forced)) {
-        return forced;
-    }
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::OpenDisplay))
+        return *forced;
     if ((flags & ~GDOPEN_FULLSCREEN) != 0 || window == nullptr || !IsWindow(window)) {
         return GDERR_INVALIDPARAMS;
     }
@@ -102,10 +98,8 @@ HRESULT CGapiDisplay::OpenDisplay(HWND window, DWORD flags) {
 }
 
 HRESULT CGapiDisplay::GetBackBuffer(CGapiSurface* surface) {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::GetBackBuffer, &forced)) {
-        return forced;
-    }
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::GetBackBuffer))
+        return *forced;
     if (surface == nullptr) {
         return GDERR_INVALIDPARAMS;
     }
@@ -124,10 +118,8 @@ HRESULT CGapiDisplay::GetBackBuffer(CGapiSurface* surface) {
 }
 
 HRESULT CGapiDisplay::Flip() {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::Flip, &forced)) {
-        return forced;
-    }
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::Flip))
+        return *forced;
     std::lock_guard lock(m_impl->mutex);
     if (!m_impl->open) {
         return GDERR_DISPLAYNOTOPEN;
@@ -148,10 +140,8 @@ HRESULT CGapiDisplay::Flip() {
 }
 
 HRESULT CGapiDisplay::SuspendDisplay() {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::SuspendDisplay, &forced)) {
-        return forced;
-    }
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::SuspendDisplay))
+        return *forced;
     std::lock_guard lock(m_impl->mutex);
     if (!m_impl->open) {
         return GDERR_DISPLAYNOTOPEN;
@@ -161,10 +151,8 @@ HRESULT CGapiDisplay::SuspendDisplay() {
 }
 
 HRESULT CGapiDisplay::ResumeDisplay() {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::ResumeDisplay, &forced)) {
-        return forced;
-    }
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::ResumeDisplay))
+        return *forced;
     std::lock_guard lock(m_impl->mutex);
     if (!m_impl->open) {
         return GDERR_DISPLAYNOTOPEN;
@@ -177,10 +165,8 @@ HRESULT CGapiDisplay::ResumeDisplay() {
 }
 
 HRESULT CGapiDisplay::CloseDisplay() {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::CloseDisplay, &forced)) {
-        return forced;
-    }
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::CloseDisplay))
+        return *forced;
     std::lock_guard lock(m_impl->mutex);
     if (!m_impl->open) {
         return GDERR_DISPLAYNOTOPEN;

@@ -35,7 +35,7 @@ std::size_t IndexOf(testing::Operation operation) {
 
 }  // namespace
 
-bool TakeFault(testing::Operation operation, HRESULT* code) {
+std::optional<HRESULT> TakeFault(testing::Operation operation) {
     FaultPlan& plan = ThePlan();
     std::lock_guard lock(plan.mutex);
     Plan& entry = plan.plans[IndexOf(operation)];
@@ -43,11 +43,10 @@ bool TakeFault(testing::Operation operation, HRESULT* code) {
         ++entry.calls;
     }
     if (entry.remaining <= 0) {
-        return false;
+        return std::nullopt;
     }
     --entry.remaining;
-    *code = entry.code;
-    return true;
+    return entry.code;
 }
 
 }  // namespace gfx

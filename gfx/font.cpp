@@ -27,10 +27,8 @@ CGapiBitmapFont::CGapiBitmapFont() = default;
 CGapiBitmapFont::~CGapiBitmapFont() = default;
 
 HRESULT CGapiBitmapFont::CreateFont(DWORD flags, const GDFONTFX* fx) {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::CreateFont, &forced)) {
-        return forced;
-    }
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::CreateFont))
+        return *forced;
     if (flags != 0 || fx != nullptr) {
         return GDERR_INVALIDPARAMS;
     }

@@ -16,12 +16,11 @@ HRESULT CGapiInput::CloseInput() {
 }
 
 HRESULT CGapiInput::GetKeyList(_GDKEYLIST* keyList) {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::GetKeyList, &forced)) {
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::GetKeyList)) {
         if (keyList != nullptr) {
             *keyList = _GDKEYLIST{};
         }
-        return forced;
+        return *forced;
     }
     if (keyList == nullptr) {
         return GDERR_INVALIDPARAMS;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gfx/gd.h"
@@ -23,8 +24,11 @@ constexpr std::uint16_t Rgb565(DWORD color) {
 inline constexpr int kGlyphCount = 96;
 inline constexpr wchar_t kFirstGlyph = 32;
 
-// True (with the code) when the fault plan forces this call; counts the call either way.
-bool TakeFault(testing::Operation operation, HRESULT* code);
+// The code the fault plan forces on this call, if it does; counts the call either way. An
+// operation starts with
+//     if (const auto forced = gfx::TakeFault(gfx::testing::Operation::Flip))
+//         return *forced;
+std::optional<HRESULT> TakeFault(testing::Operation operation);
 
 // Copies src [srcLeft, srcRight) x [srcTop, srcBottom) to (x, y) of dst, clipped to both.
 // Keyed: source pixels equal to `key` are skipped. The source is not written, but its index of

@@ -94,13 +94,12 @@ void BlitClipped(PixelStore& dst, std::int64_t x, std::int64_t y, PixelStore& sr
 }  // namespace gfx
 
 bool CGapiSurface::Impl::BeginCreate(HRESULT* result) {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::CreateSurface, &forced)) {
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::CreateSurface)) {
         // A forced failure leaves the surface empty, as a real one does.
-        if (forced < 0 && !locked) {
+        if (*forced < 0 && !locked) {
             Clear();
         }
-        *result = forced;
+        *result = *forced;
         return true;
     }
     if (locked) {
@@ -204,12 +203,11 @@ DWORD CGapiSurface::GetHeight() const {
 }
 
 HRESULT CGapiSurface::GetBuffer(GDBUFFERDESC* description) {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::GetBuffer, &forced)) {
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::GetBuffer)) {
         if (description != nullptr) {
             *description = GDBUFFERDESC{};
         }
-        return forced;
+        return *forced;
     }
     if (description == nullptr) {
         return GDERR_INVALIDPARAMS;

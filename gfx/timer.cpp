@@ -51,10 +51,8 @@ CGapiTimer::CGapiTimer() : m_impl(std::make_unique<Impl>()) {}
 CGapiTimer::~CGapiTimer() = default;
 
 HRESULT CGapiTimer::StartTimer(DWORD framesPerSecond) {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::StartTimer, &forced)) {
-        return forced;
-    }
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::StartTimer))
+        return *forced;
     if (framesPerSecond == 0 || framesPerSecond > kMaxFramesPerSecond) {
         return GDERR_INVALIDPARAMS;
     }
@@ -71,10 +69,8 @@ HRESULT CGapiTimer::StartTimer(DWORD framesPerSecond) {
 }
 
 HRESULT CGapiTimer::WaitForNextFrame() {
-    HRESULT forced = GD_OK;
-    if (gfx::TakeFault(gfx::testing::Operation::WaitForNextFrame, &forced)) {
-        return forced;
-    }
+    if (const auto forced = gfx::TakeFault(gfx::testing::Operation::WaitForNextFrame))
+        return *forced;
     std::unique_lock lock(m_impl->mutex);
     if (!m_impl->started) {
         return GDERR_TIMERNOTSTARTED;

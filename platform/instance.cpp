@@ -30,7 +30,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/core.h"
+#include "platform/internal.h"
 
 namespace platform::detail {
 

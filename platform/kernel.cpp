@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/core.h"
+#include "platform/internal.h"
 #include "platform/testing.h"
 
 namespace platform::detail {
@@ -260,16 +260,12 @@ void ThreadMain(ThreadStart start) {
         S().changed.wait(held, [&] { return start.object->suspendCount == 0; });
     }
     const DWORD code = start.start(start.parameter);
-    bool wake;
-    {
-        std::lock_guard guard(S().lock);
-        UnregisterLocked(S());
-        start.object->exitCode = code;
-        start.object->ended = true;
-        wake = NoteChanged();
-    }
-    if (wake)
-        WakeHost();
+    HostWake wake;
+    std::lock_guard guard(S().lock);
+    UnregisterLocked(S());
+    start.object->exitCode = code;
+    start.object->ended = true;
+    wake.Note(NoteChanged());
 }
 
 }  // namespace
@@ -298,35 +294,30 @@ HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, 
 }
 
 BOOL EventModify(HANDLE event, DWORD function) {
-    bool wake = false;
-    {
-        std::lock_guard guard(S().lock);
-        auto object = FindAs<EventObject>(Value(event), Kind::Event);
-        if (!object) {
-            t_lastError = ERROR_INVALID_HANDLE;
-            return FALSE;
-        }
-        switch (function) {
-            case EVENT_SET:
-                object->signalled = true;
-                wake = NoteChanged();
-                break;
-            case EVENT_RESET:
-                object->signalled = false;
-                break;
-            case EVENT_PULSE:
-                object->signalled = false;
-                ++object->pulses;
-                wake = NoteChanged();
-                break;
-            default:
-                t_lastError = ERROR_INVALID_PARAMETER;
-                return FALSE;
-        }
+    HostWake wake;
+    std::lock_guard guard(S().lock);
+    auto object = FindAs<EventObject>(Value(event), Kind::Event);
+    if (!object) {
+        t_lastError = ERROR_INVALID_HANDLE;
+        return FALSE;
     }
-    if (wake)
-        WakeHost();
-    return TRUE;
+    switch (function) {
+        case EVENT_SET:
+            object->signalled = true;
+            wake.Note(NoteChanged());
+            return TRUE;
+        case EVENT_RESET:
+            object->signalled = false;
+            return TRUE;
+        case EVENT_PULSE:
+            object->signalled = false;
+            ++object->pulses;
+            wake.Note(NoteChanged());
+            return TRUE;
+        default:
+            t_lastError = ERROR_INVALID_PARAMETER;
+            return FALSE;
+    }
 }
 
 namespace {

@@ -8,13 +8,11 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/core.h"
 #include "platform/coredll.h"
 #include "platform/host/host.h"
+#include "platform/host/select/select.h"
+#include "platform/internal.h"
 #include "platform/resources.h"
-#ifndef WAVECYCLE_NO_HOST_SELECT
-#include "platform/host/select.h"
-#endif
 
 namespace {
 
@@ -91,10 +89,8 @@ std::wstring CommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     InstallSignalWatcher();
-#ifndef WAVECYCLE_NO_HOST_SELECT
     std::string error;  // already on stderr; the default host serves
     host::InstallHost(host::CreateHostFromEnvironment(&error));
-#endif
     const HINSTANCE instance = InstanceFromResourceTable(&kProgramResources);
     std::wstring commandLine = CommandLine(argc, argv);
     const int result = WinMain(instance, nullptr, commandLine.data(), SW_SHOW);

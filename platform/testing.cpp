@@ -1,14 +1,14 @@
 // Test seam of the core services.
 #include "platform/testing.h"
 
-#include "platform/core.h"
+#include "platform/internal.h"
 
 namespace platform::testing {
 
 void ResetDevice(Taskbar taskbar) {
     detail::SetCreateThreadFailure(0);
     FixLocalTime(nullptr);
-    detail::ResetWindows(static_cast<int>(taskbar));
+    detail::ResetWindows(taskbar);
     // A test device sees only the processes that join it, not tests running beside it.
     detail::ResetInstanceNamespace();
 }

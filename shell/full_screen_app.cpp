@@ -4,16 +4,10 @@
 
 #include <cwchar>
 
+#include "gfx/gd.h"
 #include "shell/text.h"
 
 CFullScreenApp* g_pApp = nullptr;
-
-namespace {
-
-constexpr HRESULT kIncompatibleDisplay = static_cast<HRESULT>(0xC8660120u);
-constexpr HRESULT kMissingDriver = static_cast<HRESULT>(0xC8660130u);
-
-}  // namespace
 
 // The library objects are members and so are built before the body runs; the body then does
 // the rest in order.
@@ -88,12 +82,12 @@ HRESULT CFullScreenApp::SetError(LPCWSTR text, HRESULT code) {
         shell::CopyText(m_szError, kTextUnits, L"Invalid error code description.");
         return E_FAIL;
     }
-    if (code == kIncompatibleDisplay) {
+    if (code == GDERR_INCOMPATIBLEDISPLAY) {
         shell::CopyText(m_szError, kTextUnits,
                         L"This application requires a 16-bit Pocket PC or Smartphone.");
         return S_OK;
     }
-    if (code == kMissingDriver) {
+    if (code == GDERR_NODRIVER) {
         shell::CopyText(m_szError, kTextUnits,
                         L"Missing or incorrect file: \"gx.dll\". Please copy this file to the "
                         L"\\windows folder on this device.");

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "platform/host/headless/headless_host.h"
+#include "platform/host/null_host.h"
 
 namespace host {
 
@@ -32,7 +32,7 @@ Host& ActiveHost() {
         return *host;
     std::lock_guard guard(slot.lock);
     if (!slot.owned) {
-        slot.owned = std::make_unique<HeadlessHost>();
+        slot.owned = std::make_unique<NullHost>();
         slot.current.store(slot.owned.get(), std::memory_order_release);
     }
     return *slot.owned;
@@ -42,9 +42,9 @@ std::unique_ptr<Host> InstallHost(std::unique_ptr<Host> host) {
     Slot& slot = TheSlot();
     std::unique_lock noWakes(slot.swapping);
     std::lock_guard guard(slot.lock);
-    // Installing nothing puts a plain headless host back, so ActiveHost always has one.
+    // Installing nothing puts the null host back, so ActiveHost always has one.
     if (!host)
-        host = std::make_unique<HeadlessHost>();
+        host = std::make_unique<NullHost>();
     std::unique_ptr<Host> old = std::move(slot.owned);
     slot.owned = std::move(host);
     slot.current.store(slot.owned.get(), std::memory_order_release);

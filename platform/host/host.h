@@ -1,7 +1,8 @@
 // The seam between the device stand-in and the desktop.
 //
 // One host is active per process. The platform talks to it from the device's main thread (the
-// thread that owns the windows) except where a call says "any thread". Backends:
+// thread that owns the windows) except where a call says "any thread". The seam's own null
+// host serves until a backend is installed; select/ picks one from the environment. Backends:
 //   sdl/       a real desktop window (the default)
 //   headless/  no window; frames kept in memory, optionally written to a PNG
 //   scripted/  for tests: injects pen, key and close events, records frames and device state
@@ -27,6 +28,23 @@ struct Frame {
         return pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
     }
 };
+
+// An RGB 565 value's channels widened to 8 bits by repeating their top bits, so that white
+// stays 255 and black 0. Every host that shows or writes frames widens them so.
+struct Rgb888 {
+    std::uint8_t r = 0;
+    std::uint8_t g = 0;
+    std::uint8_t b = 0;
+};
+
+constexpr Rgb888 WidenRgb565(std::uint16_t value) {
+    const unsigned r = (value >> 11) & 0x1F;
+    const unsigned g = (value >> 5) & 0x3F;
+    const unsigned b = value & 0x1F;
+    return Rgb888{static_cast<std::uint8_t>(r << 3 | r >> 2),
+                  static_cast<std::uint8_t>(g << 2 | g >> 4),
+                  static_cast<std::uint8_t>(b << 3 | b >> 2)};
+}
 
 // Straight RGBA pixels (0xAARRGGBB), row after row.
 struct Image {
@@ -127,7 +145,7 @@ class Host {
     virtual void Report(const DeviceEvent& event) { (void)event; }
 };
 
-// The process's host. Until one is installed, a headless host without snapshots serves.
+// The process's host. Until one is installed, the null host (null_host.h) serves.
 Host& ActiveHost();
 // Installs a host for the rest of the process (or until the next call); returns the old one.
 // Wakes made through WakeActiveHost have all returned by then, so the old one may be

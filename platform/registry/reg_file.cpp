@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/utf8.h"
+
 namespace platform::registry {
 namespace {
 
@@ -78,10 +80,6 @@ bool ParseHex32(std::string_view s, DWORD& out) {
     return true;
 }
 
-bool ValidCodePoint(std::uint32_t c) {
-    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
-
 bool IsControl(std::uint32_t c) {
     return c < 0x20 || c == 0x7F;
 }
@@ -89,7 +87,7 @@ bool IsControl(std::uint32_t c) {
 // A name or key name: 1 (or 0 for a value name) to kMaxNameChars characters, no controls.
 bool ValidName(std::string_view utf8, bool allowEmpty) {
     std::wstring chars;
-    if (!DecodeUtf8(utf8, chars)) {
+    if (!detail::DecodeUtf8(utf8, chars, detail::Utf8Mode::Strict)) {
         return false;
     }
     if ((chars.empty() && !allowEmpty) || chars.size() > kMaxNameChars) {
@@ -223,7 +221,7 @@ bool ParseData(std::string_view data, More&& more, Value& value) {
             return false;
         }
         value.type = REG_SZ;
-        if (!DecodeUtf8(utf8, value.text)) {
+        if (!detail::DecodeUtf8(utf8, value.text, detail::Utf8Mode::Strict)) {
             return false;
         }
         value.overLong = !TextFitsCap(value.text.size());
@@ -364,7 +362,7 @@ std::string ValueText(std::string_view name, const Value& value) {
     s += '=';
     if (value.type == REG_SZ && !HasControl(value.text)) {
         std::string utf8;
-        EncodeUtf8(value.text, utf8);
+        detail::EncodeUtf8(value.text, utf8, detail::Utf8Mode::Strict);
         AppendQuoted(s, utf8);
     } else if (value.type == REG_SZ) {
         // A line break cannot stand inside quotes; the device's own byte form can.
@@ -435,82 +433,13 @@ std::size_t AppendSection(Document& document, std::string_view keyPath) {
 
 }  // namespace
 
-bool DecodeUtf8(std::string_view in, std::wstring& out) {
-    out.clear();
-    std::size_t i = 0;
-    while (i < in.size()) {
-        auto b = static_cast<unsigned char>(in[i]);
-        std::uint32_t c = 0;
-        std::size_t extra = 0;
-        std::uint32_t min = 0;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            extra = 1;
-            min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            extra = 2;
-            min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            extra = 3;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        if (in.size() - i <= extra) {
-            return false;
-        }
-        for (std::size_t k = 1; k <= extra; ++k) {
-            auto cont = static_cast<unsigned char>(in[i + k]);
-            if ((cont & 0xC0) != 0x80) {
-                return false;
-            }
-            c = (c << 6) | (cont & 0x3F);
-        }
-        if (c < min || !ValidCodePoint(c)) {
-            return false;
-        }
-        out.push_back(static_cast<wchar_t>(c));
-        i += extra + 1;
-    }
-    return true;
-}
-
-bool EncodeUtf8(std::wstring_view in, std::string& out) {
-    out.clear();
-    for (wchar_t w : in) {
-        auto c = static_cast<std::uint32_t>(w);
-        if (!ValidCodePoint(c)) {
-            return false;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return true;
-}
-
 bool ValidKeyPath(std::string_view utf8Path) {
     if (utf8Path.empty()) {
         return true;
     }
     std::wstring chars;
-    if (!DecodeUtf8(utf8Path, chars) || chars.size() > kMaxKeyPathChars) {
+    if (!detail::DecodeUtf8(utf8Path, chars, detail::Utf8Mode::Strict) ||
+        chars.size() > kMaxKeyPathChars) {
         return false;
     }
     std::size_t start = 0;
@@ -546,7 +475,7 @@ bool ValidValue(const Value& value) {
         return value.bytes.size() <= kMaxDataBytes;
     }
     for (wchar_t c : value.text) {
-        if (c == 0 || !ValidCodePoint(static_cast<std::uint32_t>(c))) {
+        if (c == 0 || !detail::IsCodePoint(static_cast<std::uint32_t>(c))) {
             return false;
         }
     }
@@ -593,7 +522,8 @@ ParseResult Parse(std::string_view text) {
             document.lines.push_back(std::move(line));
             continue;
         }
-        bool readable = content.size() <= kMaxLineBytes && DecodeUtf8(content, scratch);
+        bool readable = content.size() <= kMaxLineBytes &&
+                        detail::DecodeUtf8(content, scratch, detail::Utf8Mode::Strict);
         if (!trimmed.empty() && trimmed.front() == '[') {
             // Every bracketed line starts a new section, so values under a header we cannot
             // read never join the section above it.

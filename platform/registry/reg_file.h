@@ -86,8 +86,4 @@ bool CreateKey(Document& document, std::string_view keyPath);
 bool SetValue(Document& document, std::string_view keyPath, std::string_view name,
               const Value& value);
 
-// UTF-8 <-> code points; false for ill-formed input (surrogates, overlong forms, > U+10FFFF).
-bool DecodeUtf8(std::string_view in, std::wstring& out);
-bool EncodeUtf8(std::wstring_view in, std::string& out);
-
 }  // namespace platform::registry

@@ -19,6 +19,7 @@
 #include "platform/coredll.h"
 #include "platform/registry/reg_file.h"
 #include "platform/registry/reg_store.h"
+#include "platform/utf8.h"
 
 namespace platform::registry {
 namespace {
@@ -68,7 +69,7 @@ bool WideToUtf8(LPCWSTR in, std::size_t limit, std::string& out) {
             return false;
         }
     }
-    return EncodeUtf8(std::wstring_view(in, n), out);
+    return detail::EncodeUtf8(std::wstring_view(in, n), out, detail::Utf8Mode::Strict);
 }
 
 // The path of a subkey below an open key. One trailing backslash is allowed.

@@ -1,4 +1,4 @@
-// The headless and scripted hosts.
+// The seam's null host, the headless and the scripted hosts.
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +8,7 @@
 
 #include "device_fixture.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/host/null_host.h"
 
 namespace platform_test {
 namespace {
@@ -160,10 +161,11 @@ struct CountingSink : host::EventSink {
 };
 
 TEST(HostWakeTest, WakeIsNeverLost) {
+    host::NullHost null;
     host::HeadlessHost headless;
     host::ScriptedHost scripted;
-    for (host::Host* h :
-         {static_cast<host::Host*>(&headless), static_cast<host::Host*>(&scripted)}) {
+    for (host::Host* h : {static_cast<host::Host*>(&null), static_cast<host::Host*>(&headless),
+                          static_cast<host::Host*>(&scripted)}) {
         CountingSink sink;
         h->Wake();  // before the wait: the wait still returns at once
         auto start = std::chrono::steady_clock::now();

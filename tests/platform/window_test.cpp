@@ -1,5 +1,6 @@
 // Window classes, windows, queues, activation, the taskbar and the desktop's events.
 #include <atomic>
+#include <climits>
 
 #include "device_fixture.h"
 #include "platform/aygshell.h"
@@ -248,6 +249,50 @@ TEST_F(WindowTest, ShowMoveAndFullScreenAreRecorded) {
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 320);
 }
 
+TEST_F(WindowTest, RectanglesTakeNegativeSizesAsEmptyAndStopAtTheLargestLong) {
+    struct Case {
+        int x, y, width, height;
+        RECT rect;
+    };
+    const Case cases[] = {
+        {10, 20, 30, 40, {10, 20, 40, 60}},
+        {10, 20, -5, -1, {10, 20, 10, 20}},
+        {INT_MAX - 5, INT_MAX, 10, 1, {INT_MAX - 5, INT_MAX, INT_MAX, INT_MAX}},
+        {INT_MIN + 1, INT_MIN + 1, INT_MAX, INT_MAX, {INT_MIN + 1, INT_MIN + 1, 0, 0}},
+    };
+    const auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
+                                  std::to_string(c.width) + " x " + std::to_string(c.height);
+        HWND created = CreateWindowExW(0, L"TestWindow", L"Created", 0, c.x, c.y, c.width, c.height,
+                                       nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(created, nullptr) << label;
+        RECT rect{};
+        ASSERT_TRUE(GetWindowRect(created, &rect));
+        EXPECT_TRUE(same(rect, c.rect)) << "created at " << label;
+        ASSERT_TRUE(MoveWindow(created, 0, 0, 1, 1, TRUE));
+        ASSERT_TRUE(MoveWindow(created, c.x, c.y, c.width, c.height, TRUE));
+        ASSERT_TRUE(GetWindowRect(created, &rect));
+        EXPECT_TRUE(same(rect, c.rect)) << "moved to " << label;
+        DestroyWindow(created);
+    }
+}
+
+TEST_F(WindowTest, ActivationSaysWhetherTheWindowIsMinimised) {
+    HWND window = MakeWindow(L"Folding");
+    TheRecorder().log.clear();
+    ShowWindow(window, SW_MINIMIZE);
+    ShowWindow(window, SW_RESTORE);
+    const auto activations = TheRecorder().Of(WM_ACTIVATE);
+    ASSERT_EQ(activations.size(), 2u);
+    EXPECT_EQ(LOWORD(activations[0].wParam), WA_INACTIVE);
+    EXPECT_EQ(HIWORD(activations[0].wParam), 1) << "minimised";
+    EXPECT_EQ(LOWORD(activations[1].wParam), WA_ACTIVE);
+    EXPECT_EQ(HIWORD(activations[1].wParam), 0) << "restored";
+}
+
 TEST_F(WindowTest, FindWindowByClassAndTitle) {
     HWND window = MakeWindow(L"Wavecycle");
     EXPECT_EQ(FindWindowW(L"TestWindow", L"Wavecycle"), window);
@@ -381,7 +426,7 @@ TEST_F(WindowTest, MessageBoxGoesToTheHostOrElseToStderr) {
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].text, "Could not open display.\nError code=0x80004005.");
 
-    host::InstallHost(nullptr);  // headless: no box can be shown
+    host::InstallHost(nullptr);  // the null host: no box can be shown
     m_host = nullptr;
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(MessageBoxW(nullptr, L"Caf\u00e9", L"Error", MB_OK), IDOK);

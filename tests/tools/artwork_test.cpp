@@ -708,8 +708,8 @@ TEST(Generator, ReproducesTheCommittedFiles) {
     fs::remove_all(dir);
     ASSERT_EQ(status, 0);
     const std::vector<std::string> expected = {
-        "background.gif", "icons.gif",        "large_font.gif",   "picker.gif",    "preview.png",
-        "small_font.gif", "wavecycle-16.png", "wavecycle-32.png", "wavecycle.ico", "wavecycle.png"};
+        "background.gif",   "icons.gif",        "large_font.gif", "picker.gif",   "small_font.gif",
+        "wavecycle-16.png", "wavecycle-32.png", "wavecycle.ico",  "wavecycle.png"};
     EXPECT_EQ(written, expected);
 }
 

@@ -38,8 +38,5 @@ Canvas DrawBackground();
 Canvas DrawPicker(const Fonts& fonts, const Canvas& largeStrip);
 // The application icon at size x size; smooth gives the 24-bit version with soft curves.
 Canvas DrawAppIcon(int size, bool smooth);
-// Two screens side by side, at twice the size: the chart, and the chart with the picker open.
-Canvas DrawPreview(const Canvas& background, const Canvas& picker, const Canvas& icons,
-                   const Canvas& smallStrip, const Canvas& largeStrip);
 
 }  // namespace wavecycle::art

@@ -71,7 +71,8 @@ constexpr Rgb kMarkColour{255, 255, 255};
 bool BuildStrip(const OutlineFont& font, const StripStyle& style, Canvas& strip, std::string& why);
 
 // Reads a strip back the way a bitmap-font reader does: cells from the mark row, glyph rows
-// below it, advance equal to the cell width. Used for the preview screens.
+// below it, advance equal to the cell width. The picker fits its marker ring to day numbers
+// drawn so.
 class StripFont {
   public:
     StripFont(const Canvas& strip, Rgb key);

@@ -45,22 +45,21 @@ int main(int argc, char** argv) {
     const Canvas icon48Smooth = DrawAppIcon(48, true);
     const Canvas icon32Smooth = DrawAppIcon(32, true);
     const Canvas icon16Smooth = DrawAppIcon(16, true);
-    const bool ok =
-        WriteGif(out + "/background.gif", background, why) &&
-        WriteGif(out + "/picker.gif", picker, why) && WriteGif(out + "/icons.gif", icons, why) &&
-        WriteGif(out + "/large_font.gif", large, why) &&
-        WriteGif(out + "/small_font.gif", small, why) &&
-        WriteIco(out + "/wavecycle.ico",
-                 {{&icon48, true},
-                  {&icon32, true},
-                  {&icon16, true},
-                  {&icon48Smooth, false},
-                  {&icon32Smooth, false},
-                  {&icon16Smooth, false}},
-                 why) &&
-        WritePng(out + "/wavecycle.png", icon48Smooth, why) &&
-        WritePng(out + "/wavecycle-32.png", icon32Smooth, why) &&
-        WritePng(out + "/wavecycle-16.png", icon16Smooth, why) &&
-        WritePng(out + "/preview.png", DrawPreview(background, picker, icons, small, large), why);
+    const bool ok = WriteGif(out + "/background.gif", background, why) &&
+                    WriteGif(out + "/picker.gif", picker, why) &&
+                    WriteGif(out + "/icons.gif", icons, why) &&
+                    WriteGif(out + "/large_font.gif", large, why) &&
+                    WriteGif(out + "/small_font.gif", small, why) &&
+                    WriteIco(out + "/wavecycle.ico",
+                             {{&icon48, true},
+                              {&icon32, true},
+                              {&icon16, true},
+                              {&icon48Smooth, false},
+                              {&icon32Smooth, false},
+                              {&icon16Smooth, false}},
+                             why) &&
+                    WritePng(out + "/wavecycle.png", icon48Smooth, why) &&
+                    WritePng(out + "/wavecycle-32.png", icon32Smooth, why) &&
+                    WritePng(out + "/wavecycle-16.png", icon16Smooth, why);
     return ok ? 0 : Fail(why);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/rhythm_app.h"
+#include "platform/host/host.h"
 #include "platform/resources.h"
 
 namespace {
@@ -41,12 +42,11 @@ bool WritePng(CGapiSurface& surface, const std::string& path) {
             const auto* p = static_cast<const std::uint8_t*>(d.pBuffer) +
                             std::int64_t{x / kScale} * d.lXPitch +
                             std::int64_t{y / kScale} * d.lYPitch;
-            const WORD c = static_cast<WORD>(p[0] | p[1] << 8);
-            const int r = c >> 11, g = (c >> 5) & 63, b = c & 31;
+            const host::Rgb888 c = host::WidenRgb565(static_cast<std::uint16_t>(p[0] | p[1] << 8));
             png_byte* out = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            out[0] = static_cast<png_byte>(r << 3 | r >> 2);
-            out[1] = static_cast<png_byte>(g << 2 | g >> 4);
-            out[2] = static_cast<png_byte>(b << 3 | b >> 2);
+            out[0] = c.r;
+            out[1] = c.g;
+            out[2] = c.b;
         }
     }
     surface.ReleaseBuffer();

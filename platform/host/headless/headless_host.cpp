@@ -41,12 +41,10 @@ bool EncodeTo(std::FILE* file, const std::vector<png_byte>& rgb) {
 bool WriteFramePng(const Frame& frame, const std::string& path) {
     std::vector<png_byte> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
     for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-        const std::uint16_t p = frame.pixels[i];
-        const unsigned r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, b = p & 0x1F;
-        // Widen by repeating the top bits, so white stays 255.
-        rgb[i * 3] = static_cast<png_byte>(r << 3 | r >> 2);
-        rgb[i * 3 + 1] = static_cast<png_byte>(g << 2 | g >> 4);
-        rgb[i * 3 + 2] = static_cast<png_byte>(b << 3 | b >> 2);
+        const Rgb888 c = WidenRgb565(frame.pixels[i]);
+        rgb[i * 3] = c.r;
+        rgb[i * 3 + 1] = c.g;
+        rgb[i * 3 + 2] = c.b;
     }
     const std::string temporary = path + ".tmp-" + std::to_string(getpid());
     std::FILE* file = std::fopen(temporary.c_str(), "wb");

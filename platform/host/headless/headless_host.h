@@ -1,13 +1,14 @@
 // Headless host: no desktop window.
 //
-// What it does: keeps the latest presented frame in memory and, given a snapshot path, writes
-// each presented frame that differs from the one last written there as a 240 x 320 PNG,
-// atomically (a temporary file in the same folder, then rename), so a reader never sees half a
-// file; the PNG is compressed for speed rather than size. Waits sleep until woken.
-// Limits: no input ever arrives; no message box can be shown (the platform writes it to
-// stderr); Raise does nothing. A snapshot file removed while the program runs comes back
-// with the next frame that differs.
-// Dependencies: libpng.
+// Implements: keeps the latest presented frame in memory and, given a snapshot path, writes each
+//             presented frame that differs from the one last written there as a 240 x 320
+//             PNG, atomically (a temporary file in the same folder, then rename), so a reader
+//             never sees half a file; the PNG is compressed for speed rather than size. A
+//             snapshot file removed while the program runs comes back with the next frame that
+//             differs. Waits sleep until woken.
+// Does not:   deliver input; show a message box (the platform writes it to stderr); raise.
+// Reads:      no environment variables; the selection passes WAVECYCLE_SNAPSHOT in.
+// Depends on: libpng.
 #pragma once
 
 #include <condition_variable>

@@ -1,10 +1,12 @@
 // Scripted host, for tests that drive the real shell and program.
 //
-// What it does: takes pen, key and close events from the test thread and hands them to the
-// device on the main thread; keeps every presented frame's count and the latest frame; records
-// the device state the platform reports, the message boxes and raise requests.
-// Limits: no window and no pixels on a desktop; message boxes return at once.
-// Dependencies: none beyond the standard library.
+// Implements: takes pen, key and close events from the test thread and hands them to the
+//             device on the main thread; keeps every presented frame's count and the latest
+//             frame; records the device state the platform reports, the message boxes and the
+//             raise requests; can pretend there is no display.
+// Does not:   show a window or pixels on a desktop; block in a message box (it returns at once).
+// Reads:      no environment variables.
+// Depends on: the standard library only.
 #pragma once
 
 #include <chrono>

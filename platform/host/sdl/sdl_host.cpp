@@ -1,10 +1,10 @@
+// The SDL host's window and its events: opening and closing the window, the wait that turns
+// desktop events into the device's, presenting on the main thread, the error box's process.
 #include "platform/host/sdl/sdl_host.h"
 
 #include <SDL.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,28 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/sdl/framebuffer.h"
 #include "platform/host/sdl/message_box.h"
+#include "platform/host/sdl/wake_pipe.h"
 
 namespace host {
 
 namespace {
-
-constexpr std::size_t kLookupSize = 65536;
-
-// Whole factor, position of the picture's top left corner in window pixels.
-struct Layout {
-    int factor = 1;
-    int left = 0;
-    int top = 0;
-};
-
-Layout FitLayout(int width, int height) {
-    Layout layout;
-    layout.factor = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
-    layout.left = (width - kScreenWidth * layout.factor) / 2;
-    layout.top = (height - kScreenHeight * layout.factor) / 2;
-    return layout;
-}
 
 // Device virtual-key codes for the keys the device has; 0 for the others.
 std::uint32_t VirtualKeyFor(SDL_Keycode key) {
@@ -84,65 +69,15 @@ struct SdlHost::Impl {
           scale(requestedScale),
           pending(std::make_unique<Frame>()),
           incoming(std::make_unique<Frame>()),
-          shown(std::make_unique<Frame>()) {
-        if (pipe2(wakePipe, O_CLOEXEC) == 0) {
-            // A full pipe must never block a waker; one byte in flight is enough anyway.
-            fcntl(wakePipe[1], F_SETFL, fcntl(wakePipe[1], F_GETFL) | O_NONBLOCK);
-            forwarder = std::thread([this] { ForwardWakes(); });
-        } else {
-            wakePipe[0] = wakePipe[1] = -1;
-        }
-    }
+          wakePipe([this] { Forward(); }) {}
 
-    ~Impl() {
-        CloseWindow();
-        if (forwarder.joinable()) {
-            stopping.store(true);
-            const char byte = 0;
-            while (write(wakePipe[1], &byte, 1) < 0 && errno == EINTR) {
-            }
-            forwarder.join();
-        }
-        for (int fd : wakePipe) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
-    }
+    ~Impl() { CloseWindow(); }
 
-    // --- waking (any thread) ---
+    // --- waking ---
 
-    // Async-signal-safe: an atomic exchange and at most one write.
-    void Signal() {
-        if (signalled.exchange(true)) {
-            return;  // a byte is already on its way
-        }
-        if (wakePipe[1] < 0) {
-            Forward();
-            return;
-        }
-        const char byte = 1;
-        while (write(wakePipe[1], &byte, 1) < 0 && errno == EINTR) {
-        }
-    }
-
-    void ForwardWakes() {
-        char buffer[64];
-        for (;;) {
-            const ssize_t count = read(wakePipe[0], buffer, sizeof buffer);
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count <= 0 || stopping.load()) {
-                return;
-            }
-            Forward();
-        }
-    }
-
-    // Hands a signal to whichever wait the main thread is in: SDL's or the windowless one.
+    // From the wake pipe's thread: hands a wake to whichever wait the main thread is in, SDL's
+    // or the windowless one.
     void Forward() {
-        signalled.store(false);
         std::lock_guard<std::mutex> lock(mutex);
         if (sdlUp) {
             SDL_Event event;
@@ -212,11 +147,10 @@ struct SdlHost::Impl {
             sdlUp = true;
             pendingShown = false;  // the new window is black, whatever was presented before
         }
-        lookupFormat = SDL_PIXELFORMAT_UNKNOWN;
-        *shown = Frame{};
+        framebuffer.Reset();
         penDown = false;
         hasScreen.store(true);
-        Repaint();
+        framebuffer.Repaint(window);
         // A frame presented before the window opened shows at the first wait.
         return true;
     }
@@ -295,166 +229,24 @@ struct SdlHost::Impl {
             *incoming = *pending;
             framePending = false;
         }
-        if (!Draw(*incoming, false)) {
+        if (!framebuffer.Draw(window, *incoming)) {
             // Not on screen: the same frame presented again must not be taken as shown.
             std::lock_guard<std::mutex> lock(mutex);
             pendingShown = false;
         }
     }
 
-    // The frame on screen again, bars included (black before the first frame: shown starts
-    // zeroed, and RGB 565 zero is black).
-    void Repaint() { Draw(*shown, true); }
-
-    bool BuildLookup(const SDL_PixelFormat* format) {
-        if (format->format == lookupFormat && lookup.size() == kLookupSize) {
-            return true;
-        }
-        lookup.resize(kLookupSize);
-        for (std::size_t c = 0; c < kLookupSize; ++c) {
-            const unsigned r5 = (c >> 11) & 0x1F;
-            const unsigned g6 = (c >> 5) & 0x3F;
-            const unsigned b5 = c & 0x1F;
-            lookup[c] = SDL_MapRGB(format, static_cast<Uint8>((r5 << 3) | (r5 >> 2)),
-                                   static_cast<Uint8>((g6 << 2) | (g6 >> 4)),
-                                   static_cast<Uint8>((b5 << 3) | (b5 >> 2)));
-        }
-        lookupFormat = format->format;
-        return true;
-    }
-
-    // Draws frame into the window surface: every row when whole (and the bars black), else only
-    // the rows that differ from the frame on screen, and nothing when none does. False when the
-    // window could not show it.
-    bool Draw(const Frame& frame, bool whole) {
-        if (window == nullptr) {
-            return false;
-        }
-        SDL_Surface* surface = SDL_GetWindowSurface(window);
-        if (surface == nullptr || surface->format == nullptr || surface->pixels == nullptr) {
-            return false;
-        }
-        const int bytesPerPixel = surface->format->BytesPerPixel;
-        if (bytesPerPixel < 2 || bytesPerPixel > 4 || !BuildLookup(surface->format)) {
-            return false;
-        }
-        int firstRow = 0;
-        int lastRow = kScreenHeight - 1;
-        if (!whole) {
-            const std::uint16_t* a = frame.pixels.data();
-            const std::uint16_t* b = shown->pixels.data();
-            const std::size_t rowBytes = kScreenWidth * sizeof(std::uint16_t);
-            while (firstRow < kScreenHeight &&
-                   std::memcmp(a + firstRow * kScreenWidth, b + firstRow * kScreenWidth,
-                               rowBytes) == 0) {
-                ++firstRow;
-            }
-            if (firstRow == kScreenHeight) {
-                ++stats.framesSkipped;
-                return true;
-            }
-            while (std::memcmp(a + lastRow * kScreenWidth, b + lastRow * kScreenWidth, rowBytes) ==
-                   0) {
-                --lastRow;
-            }
-        }
-        const Layout layout = FitLayout(surface->w, surface->h);
-        const int factor = layout.factor;
-        // The picture's columns that lie inside the surface.
-        const int x0 = std::max(0, layout.left);
-        const int x1 = std::min(surface->w, layout.left + kScreenWidth * factor);
-        if (whole) {
-            SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        }
-        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-            return false;
-        }
-        auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-        const std::size_t pitch = static_cast<std::size_t>(surface->pitch);
-        const std::size_t spanBytes =
-            x1 > x0 ? static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytesPerPixel)
-                    : 0;
-        line.resize(spanBytes);
-        for (int y = firstRow; y <= lastRow && spanBytes > 0; ++y) {
-            const std::uint16_t* source =
-                frame.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
-            std::uint8_t* out = line.data();
-            for (int wx = x0; wx < x1; ++wx) {
-                const int deviceX = (wx - layout.left) / factor;  // 0..239 by the bounds above
-                const std::uint32_t value = lookup[source[deviceX]];
-                if (bytesPerPixel == 4) {
-                    std::memcpy(out, &value, 4);
-                } else if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
-                    std::memcpy(out, &value, static_cast<std::size_t>(bytesPerPixel));
-                } else {
-                    std::memcpy(out,
-                                reinterpret_cast<const std::uint8_t*>(&value) + (4 - bytesPerPixel),
-                                static_cast<std::size_t>(bytesPerPixel));
-                }
-                out += bytesPerPixel;
-            }
-            for (int r = 0; r < factor; ++r) {
-                const int wy = layout.top + y * factor + r;
-                if (wy < 0 || wy >= surface->h) {
-                    continue;
-                }
-                std::memcpy(
-                    pixels + static_cast<std::size_t>(wy) * pitch +
-                        static_cast<std::size_t>(x0) * static_cast<std::size_t>(bytesPerPixel),
-                    line.data(), spanBytes);
-            }
-        }
-        if (SDL_MUSTLOCK(surface)) {
-            SDL_UnlockSurface(surface);
-        }
-        if (whole) {
-            SDL_UpdateWindowSurface(window);
-            ++stats.repaints;
-        } else {
-            SDL_Rect rect;
-            rect.x = x0;
-            rect.w = x1 - x0;
-            rect.y = std::max(0, layout.top + firstRow * factor);
-            const int bottom = std::min(surface->h, layout.top + (lastRow + 1) * factor);
-            rect.h = bottom - rect.y;
-            if (rect.w > 0 && rect.h > 0) {
-                SDL_UpdateWindowSurfaceRects(window, &rect, 1);
-            }
-        }
-        if (&frame != shown.get()) {
-            *shown = frame;
-        }
-        ++stats.framesDrawn;
-        return true;
-    }
-
     // --- input (main thread) ---
 
-    // Window coordinates to the device point; false when outside the picture (then *x, *y
-    // hold the nearest device point).
-    bool DevicePoint(int windowX, int windowY, int* x, int* y) {
+    // Window coordinates to the device point under them.
+    DevicePoint ToDevice(int windowX, int windowY) const {
         int windowWidth = 0;
         int windowHeight = 0;
         int pixelWidth = 0;
         int pixelHeight = 0;
         SDL_GetWindowSize(window, &windowWidth, &windowHeight);
         SDL_GetWindowSizeInPixels(window, &pixelWidth, &pixelHeight);
-        std::int64_t px = windowX;
-        std::int64_t py = windowY;
-        if (windowWidth > 0 && windowHeight > 0 &&
-            (windowWidth != pixelWidth || windowHeight != pixelHeight)) {
-            px = px * pixelWidth / windowWidth;
-            py = py * pixelHeight / windowHeight;
-        }
-        const Layout layout = FitLayout(pixelWidth, pixelHeight);
-        const std::int64_t dx = px - layout.left;
-        const std::int64_t dy = py - layout.top;
-        const std::int64_t width = static_cast<std::int64_t>(kScreenWidth) * layout.factor;
-        const std::int64_t height = static_cast<std::int64_t>(kScreenHeight) * layout.factor;
-        const bool inside = dx >= 0 && dy >= 0 && dx < width && dy < height;
-        *x = static_cast<int>(std::clamp<std::int64_t>(dx, 0, width - 1) / layout.factor);
-        *y = static_cast<int>(std::clamp<std::int64_t>(dy, 0, height - 1) / layout.factor);
-        return inside;
+        return MapToDevice(windowX, windowY, windowWidth, windowHeight, pixelWidth, pixelHeight);
     }
 
     // True when something reached the sink.
@@ -464,41 +256,36 @@ struct SdlHost::Impl {
                 if (event.button.button != SDL_BUTTON_LEFT || penDown) {
                     return false;
                 }
-                int x = 0;
-                int y = 0;
-                if (!DevicePoint(event.button.x, event.button.y, &x, &y)) {
+                const DevicePoint point = ToDevice(event.button.x, event.button.y);
+                if (!point.inside) {
                     return false;  // outside the device screen: this press is not the pen's
                 }
                 penDown = true;
-                penX = x;
-                penY = y;
-                sink.OnPen({PenAction::Down, x, y});
+                penX = point.x;
+                penY = point.y;
+                sink.OnPen({PenAction::Down, point.x, point.y});
                 return true;
             }
             case SDL_MOUSEMOTION: {
                 if (!penDown || (event.motion.state & SDL_BUTTON_LMASK) == 0) {
                     return false;
                 }
-                int x = 0;
-                int y = 0;
-                DevicePoint(event.motion.x, event.motion.y, &x, &y);
-                if (x == penX && y == penY) {
+                const DevicePoint point = ToDevice(event.motion.x, event.motion.y);
+                if (point.x == penX && point.y == penY) {
                     return false;
                 }
-                penX = x;
-                penY = y;
-                sink.OnPen({PenAction::Move, x, y});
+                penX = point.x;
+                penY = point.y;
+                sink.OnPen({PenAction::Move, point.x, point.y});
                 return true;
             }
             case SDL_MOUSEBUTTONUP: {
                 if (event.button.button != SDL_BUTTON_LEFT || !penDown) {
                     return false;
                 }
-                int x = 0;
-                int y = 0;
-                DevicePoint(event.button.x, event.button.y, &x, &y);
+                const DevicePoint point = ToDevice(event.button.x, event.button.y);
                 penDown = false;
-                sink.OnPen({PenAction::Up, x, y});
+                sink.OnPen({PenAction::Up, point.x, point.y});
                 return true;
             }
             case SDL_KEYDOWN:
@@ -521,7 +308,7 @@ struct SdlHost::Impl {
                         return true;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        Repaint();
+                        framebuffer.Repaint(window);
                         return false;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         // A pen never stays down when its button release may go elsewhere.
@@ -596,10 +383,6 @@ struct SdlHost::Impl {
     std::mutex boxLock;
     pid_t boxPid = 0;
 
-    int wakePipe[2] = {-1, -1};
-    std::thread forwarder;
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> signalled{false};
     std::atomic<bool> wakeRequested{false};
 
     // Guards sdlUp, wakeEventType, mainThread, pending, framePending, pendingShown and
@@ -618,14 +401,13 @@ struct SdlHost::Impl {
 
     // Main thread only.
     std::unique_ptr<Frame> incoming;
-    std::unique_ptr<Frame> shown;
-    std::vector<std::uint32_t> lookup;
-    Uint32 lookupFormat = SDL_PIXELFORMAT_UNKNOWN;
-    std::vector<std::uint8_t> line;
+    Framebuffer framebuffer;
     bool penDown = false;
     int penX = 0;
     int penY = 0;
-    Stats stats;
+
+    // Last: its thread forwards into the members above, and it stops before they go.
+    WakePipe wakePipe;
 };
 
 SdlHost::SdlHost(int scale) : m_impl(std::make_unique<Impl>(scale)) {}
@@ -663,7 +445,7 @@ void SdlHost::Present(const Frame& frame) {
         m_impl->PresentPending();
         return;
     }
-    m_impl->Signal();
+    m_impl->wakePipe.Signal();
 }
 
 void SdlHost::WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) {
@@ -672,7 +454,7 @@ void SdlHost::WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink
 
 void SdlHost::Wake() {
     m_impl->wakeRequested.store(true);
-    m_impl->Signal();
+    m_impl->wakePipe.Signal();
 }
 
 bool SdlHost::ShowMessageBox(const std::string& caption, const std::string& text) {
@@ -741,7 +523,7 @@ std::string SdlHost::LastError() const {
 }
 
 SdlHost::Stats SdlHost::GetStats() const {
-    Stats stats = m_impl->stats;
+    Stats stats = m_impl->framebuffer.Stats();
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     stats.framesSkipped += m_impl->presentsSkipped;
     return stats;

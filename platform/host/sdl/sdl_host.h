@@ -1,34 +1,29 @@
 // SDL host: the device's screen in a real desktop window.
 //
-// What it does: opens one resizable desktop window with the device window's title and icon,
-// shows the 240 x 320 RGB 565 screen scaled by the largest whole factor that fits the window,
-// centred with black bars, nearest-neighbour. The window opens at the factor it is given
-// (WAVECYCLE_SCALE), or else at the largest that fits the first display's usable area less
-// room for a title bar (FitScale), measured at each OpenWindow. It turns the left mouse
-// button into the pen (a press outside the picture is dropped with its motion and release),
-// keys into the device's virtual-key codes and the close button into OnClose. A device window
-// minimised or restored minimises or restores the desktop window; Raise brings it forward.
-// Presenting goes through the window surface with SDL's framebuffer acceleration off, scaled
-// by hand through an RGB 565 lookup, and skips frames identical to the one on screen (one
-// presented again from another thread does not even wake the main thread).
-//
-// Threads: OpenWindow, CloseWindow, WaitAndDispatch, ShowMessageBox, Raise and Report on the
-// main thread (the one that opened the window), which is the only one calling SDL's video
-// functions. Present and HasScreen from any thread. Wake from any thread and async-signal-safe:
-// it sets a flag and writes a byte to a pipe; a small forwarding thread turns that byte into an
-// SDL user event, which wakes the blocking wait of SDL_WaitEventTimeout. EndMessageBox from any
-// thread (not from a signal handler): the box runs in a process of its own (message_box.h),
-// which it ends.
-//
-// Limits: desktop focus and minimising are not reported to the device; only the left button is
-// the pen (no hover, no pressure, no double taps); keys outside letters, digits, arrows,
-// Return, Escape, Space, Backspace, Tab and F1..F12 are ignored; window positions asked by the
-// device are not mirrored. SDL is asked for X11, then Wayland, and no other driver unless the
-// user names one in SDL_VIDEODRIVER. Without a display OpenWindow fails, HasScreen stays false
-// and ShowMessageBox returns false. The error box needs the X server's core fonts.
-//
-// Dependencies: SDL 2 (video subsystem only), POSIX pipes and posix_spawn, the C++ standard
-// library.
+// Implements: one resizable desktop window with the device window's title and icon, opened at
+//             the factor it is given or else at the largest that fits the first display's usable
+//             area less room for a title bar (FitScale, measured at each OpenWindow); the 240 x
+//             320 RGB 565 screen scaled by the largest whole factor that fits the window, centred
+//             with black bars, nearest-neighbour, through the window surface (framebuffer.h),
+//             frames identical to the one on screen skipped (one presented again from another
+//             thread does not even wake the main thread); the left mouse button as the pen (a
+//             press outside the picture is dropped with its motion and release), keys as the
+//             device's virtual-key codes, the close button as OnClose; a device window
+//             minimised or restored minimises or restores the desktop window; Raise; the error
+//             box in a process of its own (message_box.h), which EndMessageBox ends.
+// Does not:   report desktop focus or minimising to the device; take other buttons, hover,
+//             pressure or double taps; take keys outside letters, digits, arrows, Return,
+//             Escape, Space, Backspace, Tab and F1..F12; mirror window positions the device asks
+//             for; open anything without a display (OpenWindow fails, HasScreen stays false,
+//             ShowMessageBox returns false). The error box needs the X server's core fonts.
+// Reads:      SDL_VIDEODRIVER (a driver the user names; else X11, then Wayland, and no other).
+//             WAVECYCLE_SCALE is the selection's to read, not this host's.
+// Threads:    OpenWindow, CloseWindow, WaitAndDispatch, ShowMessageBox, Raise and Report on the
+//             main thread (the one that opened the window), the only one calling SDL's video
+//             functions. Present and HasScreen from any thread. Wake from any thread and
+//             async-signal-safe (wake_pipe.h). EndMessageBox from any thread, not from a signal
+//             handler.
+// Depends on: SDL 2 (video subsystem only), POSIX pipes and posix_spawn, the standard library.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +31,7 @@
 #include <string>
 
 #include "platform/host/host.h"
-#include "platform/host/sdl/window_scale.h"
+#include "platform/host/sdl/layout.h"
 
 namespace host {
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -87,56 +86,13 @@ std::string Mismatch(const xtest::Snapshot& shot, const host::Frame& frame, int 
 
 // ---- value checks that need no display ----
 
-TEST(SdlHostScale, TakesOneToEightAndRefusesTheRest) {
+TEST(SdlHostScale, OpensAtTheFactorGivenOrElseFitted) {
     constexpr int kFit = host::kFitScale;
-    struct Case {
-        const char* value;
-        int scale;
-        bool refused;
-    };
-    const Case cases[] = {{nullptr, kFit, false}, {"", kFit, false},  {"1", 1, false},
-                          {"3", 3, false},        {"8", 8, false},    {"0", kFit, true},
-                          {"9", kFit, true},      {"-1", kFit, true}, {"02", kFit, true},
-                          {"2x", kFit, true},     {"10", kFit, true}, {" 2", kFit, true}};
-    for (const Case& c : cases) {
-        std::string error;
-        EXPECT_EQ(host::ParseScale(c.value, &error), c.scale) << (c.value ? c.value : "(unset)");
-        EXPECT_EQ(!error.empty(), c.refused) << (c.value ? c.value : "(unset)");
-        if (c.refused) {
-            EXPECT_NE(error.find("WAVECYCLE_SCALE"), std::string::npos) << error;
-            EXPECT_NE(error.find("fits the screen"), std::string::npos) << error;
-        }
-    }
     // Until a window has measured the screen, a fitted host knows no factor yet.
     EXPECT_EQ(host::SdlHost().Scale(), kFit);
     EXPECT_EQ(host::SdlHost(9).Scale(), kFit);
     EXPECT_EQ(host::SdlHost(-3).Scale(), kFit);
     EXPECT_EQ(host::SdlHost(5).Scale(), 5);
-}
-
-TEST(SdlHostScale, FitsTheUsableAreaLessTheTitleBar) {
-    struct Case {
-        int width;
-        int height;
-        int scale;
-    };
-    const Case cases[] = {
-        {1024, 768, 2},   // Xvfb's default screen
-        {1920, 1040, 3},  // 1080 lines less a 40-pixel panel
-        {3840, 2160, 6},  // 2160 lines
-        {3840, 2120, 6},  // and with a panel
-        {720, 1024, 3},   // exactly three times the picture plus the title bar
-        {719, 1024, 2},   // one column short
-        {720, 1023, 2},   // one line short
-        {1366, 384, 1},   // one picture and a title bar
-        {7680, 4320, 8},  // a factor above 8 is never taken
-        {200, 300, 1},    // smaller than the picture: still the smallest factor
-        {0, 0, 1},        // nothing measured
-        {-240, -320, 1}, {INT_MAX, INT_MIN, 1}, {INT_MAX, INT_MAX, 8},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(host::FitScale(c.width, c.height), c.scale) << c.width << " x " << c.height;
-    }
 }
 
 // ---- no display at all ----

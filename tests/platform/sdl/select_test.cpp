@@ -1,5 +1,5 @@
 // WAVECYCLE_HOST and WAVECYCLE_SCALE pick the host and its scale.
-#include "platform/host/select.h"
+#include "platform/host/select/select.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,29 @@
 #include "platform/host/sdl/sdl_host.h"
 
 namespace {
+
+TEST(HostSelection, ScaleTakesOneDigitFromOneToEightAndRefusesTheRest) {
+    constexpr int kFit = host::kFitScale;
+    struct Case {
+        const char* value;
+        int scale;
+        bool refused;
+    };
+    const Case cases[] = {{nullptr, kFit, false}, {"", kFit, false},  {"1", 1, false},
+                          {"3", 3, false},        {"8", 8, false},    {"0", kFit, true},
+                          {"9", kFit, true},      {"-1", kFit, true}, {"02", kFit, true},
+                          {"+2", kFit, true},     {"2x", kFit, true}, {"10", kFit, true},
+                          {" 2", kFit, true}};
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(host::ParseScale(c.value, &error), c.scale) << (c.value ? c.value : "(unset)");
+        EXPECT_EQ(!error.empty(), c.refused) << (c.value ? c.value : "(unset)");
+        if (c.refused) {
+            EXPECT_NE(error.find("WAVECYCLE_SCALE"), std::string::npos) << error;
+            EXPECT_NE(error.find("fits the screen"), std::string::npos) << error;
+        }
+    }
+}
 
 TEST(HostSelection, PicksTheBackendAndScaleFromTheEnvironment) {
     struct Case {

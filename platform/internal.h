@@ -1,4 +1,5 @@
-// Internal state of the core services stand-in, shared by its source files.
+// Internal state of the core services stand-in, shared by its source files (the public calls
+// are in coredll.h and aygshell.h).
 //
 // Everything the device keeps (the handle table, window classes, windows, per-thread message
 // queues, foreground, cursor and keys) lives in one State object behind one mutex. Waiting
@@ -14,15 +15,19 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/coredll.h"
 #include "platform/host/host.h"
 #include "platform/resources.h"
+#include "platform/testing.h"
+#include "platform/utf8.h"
 
 namespace platform::detail {
 
@@ -147,6 +152,9 @@ struct State {
     bool closePending = false;             // a close request came before any window could take it
     bool hostWindowRequested = false;
     bool hostWindowOpen = false;
+    bool deviceReady = false;  // the device's own windows (the taskbar) exist
+    // Handles of other processes' windows found so far, by (pid, their handle value).
+    std::map<std::pair<int, std::uint64_t>, std::uintptr_t> remoteHandles;
     std::unordered_map<const ResourceTable*, std::uintptr_t> instances;
     std::unordered_map<const ResourceEntry*, std::uintptr_t> resources;
     std::unordered_map<const ResourceEntry*, std::uintptr_t> icons;
@@ -184,36 +192,86 @@ bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
 Clock::time_point DeadlineAfter(DWORD milliseconds);
 
 // Wakes a thread whose queue or sent list changed: the main thread through the host (after
-// the caller has released the lock, see WakeOutsideLock), the others through the condvar.
+// the caller has released the lock, see HostWake), the others through the condvar.
 // Returns true when the host must be woken.
 bool NoteQueued(const ThreadState& target);
 // Something any waiter may be blocked on changed (an event, a thread's end, a reply).
 bool NoteChanged();
 void WakeHost();
 
+// Wakes the host once the state lock is released, when a change made under the lock asked for
+// it (NoteQueued, NoteChanged). Host calls never run under the lock: the host calls back into
+// the event sink, which takes it. Declared before the lock it outlives:
+//     HostWake wake;
+//     std::lock_guard guard(S().lock);
+//     wake.Note(NoteChanged());
+class HostWake {
+  public:
+    HostWake() = default;
+    HostWake(const HostWake&) = delete;
+    HostWake& operator=(const HostWake&) = delete;
+    ~HostWake() {
+        if (m_needed)
+            WakeHost();
+    }
+    void Note(bool needed) { m_needed = m_needed || needed; }
+    // For a caller that goes on under the lock: wakes now, between an unlock and a relock.
+    void Now(std::unique_lock<std::mutex>& held) {
+        if (!m_needed)
+            return;
+        m_needed = false;
+        held.unlock();
+        WakeHost();
+        held.lock();
+    }
+
+  private:
+    bool m_needed = false;
+};
+
 // Posts to a window's owner under the lock; false when the window or its thread is gone.
-bool PostLocked(std::uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam, bool& wakeHost);
+bool PostLocked(std::uintptr_t window, UINT message, WPARAM wParam, LPARAM lParam, HostWake& wake);
 // Runs the work that other threads handed to the calling thread. Lock held on entry and exit.
 void RunSentLocked(std::unique_lock<std::mutex>& held, ThreadState& thread);
 // The queue holds a message that the wake mask covers.
 bool QueueMatchesMask(const ThreadState& thread, DWORD wakeMask);
 
+// input.cpp: host events to messages.
 // Pumps the host once without blocking (main thread only; lock not held).
 void PumpHostOnce();
 host::EventSink& Sink();
-
-// Texts to and from the host.
-std::string ToUtf8(const std::wstring& text);
-std::string ToUtf8(LPCWSTR text);
-std::wstring FromUtf8(const std::string& text);
-bool SameClassName(const std::wstring& a, const std::wstring& b);
-
+// The character WM_CHAR carries for a key, given the shift key's state; 0 for none. Lock held.
+WPARAM CharFor(int virtualKey);
 // Posts WM_SYSCOMMAND / SC_CLOSE to the device's foreground window (or, with none, to the
 // newest visible top-level window). Any thread.
 void PostCloseToForeground();
 
-// Icons: decodes an .ico file, choosing the best entry. Empty image when it cannot.
-host::Image DecodeIcon(const BYTE* data, std::size_t size);
+// windows.cpp: windows and activation.
+std::shared_ptr<WindowObject> WindowLocked(std::uintptr_t value);
+// The window behind a handle; null, with ERROR_INVALID_WINDOW_HANDLE as the last error, when
+// there is none.
+std::shared_ptr<WindowObject> WindowOrErrorLocked(HWND hwnd);
+// A top-level window of the program's own that is not being destroyed.
+bool IsPublic(const WindowObject& window);
+std::shared_ptr<WindowObject> AddWindowLocked(const std::shared_ptr<WindowClass>& windowClass,
+                                              std::wstring title, DWORD owner);
+// WM_ACTIVATE's wParam: the state in the low word, whether the window is minimised in the high.
+WPARAM ActivationParameter(WORD state, bool minimised);
+// The rectangle of a window at (left, top) of that size: a negative size counts as 0, and the
+// right and bottom edges stop at the largest LONG.
+RECT RectFromSize(LONG left, LONG top, int width, int height);
+// Device state as it changes, sent to the host with the lock released.
+using Reports = std::vector<host::DeviceEvent>;
+void SendReports(const Reports& reports);
+host::DeviceEvent Report(host::DeviceChange change, const WindowObject* window,
+                         std::string text = {}, long a = 0, long b = 0, long c = 0, long d = 0);
+
+// shell.cpp: the device's own windows (the taskbar) exist from the first window call on.
+void EnsureDeviceLocked(std::unique_lock<std::mutex>& held);
+void AddTaskbarsLocked(platform::testing::Taskbar taskbar, DWORD owner);
+
+// Window class names compare without regard to case.
+bool SameClassName(const std::wstring& a, const std::wstring& b);
 
 // The single-instance service (instance.cpp).
 void EnsureInstanceServer();  // lock not held
@@ -231,7 +289,7 @@ void SetCreateThreadFailure(DWORD error);
 // windows.cpp: what the single-instance service asks of this process, and the test seam.
 std::uint64_t FindPublishedWindow(const std::wstring* className, const std::wstring* title);
 bool QueueRaise(std::uint64_t handle);  // any thread: the owner raises and activates it
-void ResetWindows(int taskbarChoice);
+void ResetWindows(platform::testing::Taskbar taskbar);
 DWORD FullScreenStateOf(HWND window);
 
 }  // namespace platform::detail

@@ -1,13 +1,29 @@
-#include "platform/host/select.h"
+#include "platform/host/select/select.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/sdl/sdl_host.h"
 
 namespace host {
+
+int ParseScale(const char* value, std::string* error) {
+    if (value == nullptr || *value == '\0') {
+        return kFitScale;
+    }
+    if (std::strlen(value) == 1 && value[0] >= '0' + kMinScale && value[0] <= '0' + kMaxScale) {
+        return value[0] - '0';
+    }
+    if (error != nullptr) {
+        *error = "WAVECYCLE_SCALE=\"" + std::string(value) + "\" is not a whole number from " +
+                 std::to_string(kMinScale) + " to " + std::to_string(kMaxScale) +
+                 "; using the largest that fits the screen.";
+    }
+    return kFitScale;
+}
 
 // A backend name it does not know is a mistake in the user's environment, not a reason to go
 // without a window: say so on stderr, and in *error, and open the default.

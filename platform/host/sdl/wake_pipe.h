@@ -1,0 +1,38 @@
+// Wakes the SDL host's main thread from any thread, a signal handler included.
+//
+// Signal sets a flag and writes one byte to a pipe: both async-signal-safe. A small forwarding
+// thread reads the byte and calls the forward function from an ordinary thread, where it may
+// take locks and push an SDL event. Signals that come while a byte is on its way add nothing.
+// Should the pipe not open, Signal forwards at once (no longer signal-safe, still never lost).
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace host {
+
+class WakePipe {
+  public:
+    explicit WakePipe(std::function<void()> forward);
+    // Stops the forwarder and waits for it: no forward runs after this returns.
+    ~WakePipe();
+
+    WakePipe(const WakePipe&) = delete;
+    WakePipe& operator=(const WakePipe&) = delete;
+
+    // Any thread, async-signal-safe: an atomic exchange and at most one write.
+    void Signal();
+
+  private:
+    void ForwardWakes();
+    void Forward();
+
+    const std::function<void()> m_forward;
+    int m_pipe[2] = {-1, -1};
+    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_signalled{false};
+    std::thread m_forwarder;
+};
+
+}  // namespace host

@@ -5,16 +5,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "app/rhythm_app.h"
 #include "gfx/testing.h"
@@ -87,18 +84,6 @@ inline WORD PixelAt(CGapiSurface& surface, int x, int y) {
                 sizeof value);
     surface.ReleaseBuffer();
     return value;
-}
-
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return condition();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 // A fresh device with the scripted host, a private configuration folder, no planned faults.

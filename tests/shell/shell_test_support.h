@@ -18,21 +18,11 @@
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "shell/full_screen_app.h"
+#include "tests/support/wait_until.h"
 
 namespace shell_test {
 
-// Polls `condition` until it holds or `limit` passes; true when it held.
-inline bool WaitUntil(const std::function<bool()>& condition,
-                      std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return condition();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using test_support::WaitUntil;
 
 inline HINSTANCE TestInstance() {
     static const ResourceTable kNoResources{nullptr, 0};

@@ -112,44 +112,35 @@ void BM_Memcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy);
 
-void BM_BltFastOpaque(benchmark::State& state) {
+// A full-screen blit of a random image: with about half of it key pixels or none, and with
+// the key honoured or not.
+void BlitScreen(benchmark::State& state, bool keyPixels, DWORD flags) {
     CGapiSurface screen;
     CGapiSurface image;
     Fill(screen, kWidth, kHeight, 1, false);
-    Fill(image, kWidth, kHeight, 2, false);
+    Fill(image, kWidth, kHeight, keyPixels ? 3 : 2, keyPixels);
+    if (flags == GDBLTFAST_KEYSRC) {
+        image.SetColorKey(0xFF00FF);
+    }
     for (auto _ : state) {
-        benchmark::DoNotOptimize(screen.BltFast(0, 0, &image, nullptr, 0, nullptr));
+        benchmark::DoNotOptimize(screen.BltFast(0, 0, &image, nullptr, flags, nullptr));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kScreenBytes));
+}
+
+void BM_BltFastOpaque(benchmark::State& state) {
+    BlitScreen(state, false, 0);
 }
 BENCHMARK(BM_BltFastOpaque);
 
 void BM_BltFastKeyed(benchmark::State& state) {
-    CGapiSurface screen;
-    CGapiSurface image;
-    Fill(screen, kWidth, kHeight, 1, false);
-    Fill(image, kWidth, kHeight, 3, true);
-    image.SetColorKey(0xFF00FF);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(screen.BltFast(0, 0, &image, nullptr, GDBLTFAST_KEYSRC, nullptr));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kScreenBytes));
+    BlitScreen(state, true, GDBLTFAST_KEYSRC);
 }
 BENCHMARK(BM_BltFastKeyed);
 
 void BM_BltFastKeyedNoKeyPixels(benchmark::State& state) {
-    CGapiSurface screen;
-    CGapiSurface image;
-    Fill(screen, kWidth, kHeight, 1, false);
-    Fill(image, kWidth, kHeight, 2, false);
-    image.SetColorKey(0xFF00FF);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(screen.BltFast(0, 0, &image, nullptr, GDBLTFAST_KEYSRC, nullptr));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kScreenBytes));
+    BlitScreen(state, false, GDBLTFAST_KEYSRC);
 }
 BENCHMARK(BM_BltFastKeyedNoKeyPixels);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app_fixture.h"
+#include "model/calendar.h"
 
 namespace app_test {
 namespace {
@@ -250,6 +251,31 @@ TEST_F(KeyInputTest, AfterTheExitIconKeysChangeNothing) {
         app->OnKeyPress(key, none);
     }
     EXPECT_EQ(Summary(*app), "26/7/1975:1 " + kPersons + "e1");
+}
+
+// Any stored date, stepped by every key: a real date from 1 January 0 to the end of the largest
+// year (UBSan checks that nothing overflows on the way).
+TEST_F(KeyInputTest, EveryKeyOnExtremeStoredDatesGivesARealDate) {
+    constexpr LONG kExtremes[] = {INT_MIN, -1, 0, 1, 2, 12, 13, 29, 31, 32, INT_MAX - 1, INT_MAX};
+    auto app = LoadedApp();
+    const _GDKEYLIST none{};
+    for (LONG day : kExtremes) {
+        for (LONG month : kExtremes) {
+            for (LONG year : kExtremes) {
+                for (DWORD key : {VK_LEFT, VK_RIGHT, VK_PRIOR, VK_NEXT}) {
+                    app->SetEntry(0, day, month, year);
+                    app->OnKeyPress(key, none);
+                    SCOPED_TRACE(std::to_string(day) + "/" + std::to_string(month) + "/" +
+                                 std::to_string(year) + " key " + std::to_string(key));
+                    ASSERT_GE(app->Year[0], 0);
+                    ASSERT_GE(app->Month[0], 1);
+                    ASSERT_LE(app->Month[0], 12);
+                    ASSERT_GE(app->Day[0], 1);
+                    ASSERT_LE(app->Day[0], MonthLength(app->Month[0], app->Year[0]));
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

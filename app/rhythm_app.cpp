@@ -47,10 +47,6 @@ HRESULT CRhythmApp::OnStop() {
     return S_OK;
 }
 
-HRESULT CRhythmApp::OnKeyPress(DWORD, const _GDKEYLIST&) {
-    return S_OK;
-}
-
 HRESULT CRhythmApp::OnKeyRelease(DWORD, const _GDKEYLIST&) {
     return S_OK;
 }

@@ -1,8 +1,9 @@
 // The chart program: the application object with its date set, images and hit rectangles,
-// and the hooks that draw the chart screen and the date picker and handle the taps.
+// and the hooks that draw the chart screen and the date picker and handle the taps and keys.
 //
 // The date set, EditIndex and the rectangles stored while drawing are shared by the frame
-// thread (DrawFrame) and the main thread (OnPenDown) under one lock, the chart state lock.
+// thread (DrawFrame) and the main thread (OnPenDown, OnKeyPress) under one lock, the chart
+// state lock.
 #pragma once
 
 #include <atomic>

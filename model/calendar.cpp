@@ -1,5 +1,7 @@
 #include "model/calendar.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr std::array<std::int32_t, 13> kMonthLength{0,  31, 28, 31, 30, 31, 30,
@@ -27,6 +29,16 @@ bool IsLeap(std::int64_t year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
+// Leap days from year 1 up to and including the year (negative for years before 1).
+std::int64_t LeapDaysThrough(std::int64_t year) {
+    return FloorDiv(year, 4) - FloorDiv(year, 100) + FloorDiv(year, 400);
+}
+
+// DayNumber(1, 1, year), for any 64-bit year.
+std::int64_t FirstDayOfYear(std::int64_t year) {
+    return 365 * year + LeapDaysThrough(year - 1) + 1;
+}
+
 }  // namespace
 
 std::int64_t DayNumber(std::int32_t day, std::int32_t month, std::int32_t year) {
@@ -34,11 +46,39 @@ std::int64_t DayNumber(std::int32_t day, std::int32_t month, std::int32_t year) 
     const auto m = static_cast<std::size_t>(FloorMod(std::int64_t{month} - 1, 12) + 1);
     // Leap days up to and including year y, less this year's own when the date lies before
     // its 29 February.
-    std::int64_t leapDays = FloorDiv(y, 4) - FloorDiv(y, 100) + FloorDiv(y, 400);
+    std::int64_t leapDays = LeapDaysThrough(y);
     if (m <= 2 && IsLeap(y)) {
         --leapDays;
     }
     return 365 * y + leapDays + DaysBeforeMonth[m] + day;
+}
+
+bool DateOfDayNumber(std::int64_t number, std::int32_t& day, std::int32_t& month,
+                     std::int32_t& year) {
+    // Beyond these no year fits 32 bits, and the estimate below cannot overflow.
+    if (number < FirstDayOfYear(INT32_MIN) ||
+        number >= FirstDayOfYear(std::int64_t{INT32_MAX} + 1)) {
+        return false;
+    }
+    // 400 years have 146,097 days; the estimate is off by at most a year either way.
+    std::int64_t y = FloorDiv(number * 400, 146097);
+    while (FirstDayOfYear(y + 1) <= number) {
+        ++y;
+    }
+    while (FirstDayOfYear(y) > number) {
+        --y;
+    }
+    const auto y32 = static_cast<std::int32_t>(y);
+    std::int64_t rest = number - FirstDayOfYear(y);
+    std::int32_t m = 1;
+    while (rest >= MonthLength(m, y32)) {
+        rest -= MonthLength(m, y32);
+        ++m;
+    }
+    day = static_cast<std::int32_t>(rest + 1);
+    month = m;
+    year = y32;
+    return true;
 }
 
 bool IsLeapYear(std::int32_t year) {

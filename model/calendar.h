@@ -17,6 +17,11 @@ inline constexpr std::array<std::int32_t, 13> DaysBeforeMonth{0,   0,   31,  59,
 // (month 13 is January of the next year, month 0 December of the year before).
 std::int64_t DayNumber(std::int32_t day, std::int32_t month, std::int32_t year);
 
+// The date a day count falls on, the inverse of DayNumber for real dates: day 1 to the month's
+// length, month 1 to 12. False, with nothing written, when its year does not fit 32 bits.
+bool DateOfDayNumber(std::int64_t number, std::int32_t& day, std::int32_t& month,
+                     std::int32_t& year);
+
 // Gregorian rule, proleptic for every year (year 0 is a leap year).
 bool IsLeapYear(std::int32_t year);
 

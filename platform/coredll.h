@@ -240,8 +240,12 @@ inline constexpr int IDOK = 1;
 inline constexpr int VK_BACK = 0x08;
 inline constexpr int VK_TAB = 0x09;
 inline constexpr int VK_RETURN = 0x0D;
+inline constexpr int VK_CONTROL = 0x11;
 inline constexpr int VK_ESCAPE = 0x1B;
 inline constexpr int VK_SPACE = 0x20;
+inline constexpr int VK_PRIOR = 0x21;  // Page Up
+inline constexpr int VK_NEXT = 0x22;   // Page Down
+inline constexpr int VK_HOME = 0x24;
 inline constexpr int VK_LEFT = 0x25;
 inline constexpr int VK_UP = 0x26;
 inline constexpr int VK_RIGHT = 0x27;
@@ -342,6 +346,9 @@ BOOL GetWindowRect(HWND window, RECT* rect);
 int GetSystemMetrics(int index);
 BOOL GetCursorPos(POINT* point);
 SHORT GetAsyncKeyState(int virtualKey);
+// The key as of the last key message the calling thread took from its queue (high bit: down,
+// low bit: toggled), so a handler sees the modifiers that were held when its key went down.
+SHORT GetKeyState(int virtualKey);
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 BOOL PtInRect(const RECT* rect, POINT point);

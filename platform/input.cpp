@@ -1,5 +1,6 @@
 // Input translation: the host's pen, key and close events become messages for the device's
-// foreground window, and the cursor and key state that GetCursorPos and GetAsyncKeyState read.
+// foreground window, and the cursor and key state that GetCursorPos and GetAsyncKeyState read;
+// GetKeyState reads the calling thread's own, which follows the key messages it takes.
 #include <algorithm>
 
 #include "platform/internal.h"
@@ -118,5 +119,14 @@ SHORT GetAsyncKeyState(int virtualKey) {
     auto& key = S().keys[static_cast<std::size_t>(virtualKey)];
     const int state = ((key & 1) != 0 ? 0x8000 : 0) | ((key & 2) != 0 ? 1 : 0);
     key &= static_cast<std::uint8_t>(~2u);
+    return static_cast<SHORT>(static_cast<std::int16_t>(static_cast<std::uint16_t>(state)));
+}
+
+SHORT GetKeyState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey >= 256)
+        return 0;
+    std::unique_lock held(S().lock);
+    const std::uint8_t key = CurrentThread(held).keyState[static_cast<std::size_t>(virtualKey)];
+    const int state = ((key & 0x80) != 0 ? 0x8000 : 0) | (key & 1);
     return static_cast<SHORT>(static_cast<std::int16_t>(static_cast<std::uint16_t>(state)));
 }

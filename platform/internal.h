@@ -129,6 +129,8 @@ struct ThreadState {
     std::deque<MSG> posted;
     bool quitPending = false;
     int quitCode = 0;
+    // GetKeyState's view: bit 0 toggled, bit 7 down, as of the key messages taken so far.
+    std::array<std::uint8_t, 256> keyState{};
     // Work that other threads hand to this one (cross-thread SendMessageW, raise requests),
     // run inside its message calls.
     std::deque<std::function<void()>> sent;

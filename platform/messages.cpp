@@ -45,6 +45,19 @@ bool HasMatchLocked(ThreadState& thread, std::uintptr_t filter, UINT filterMin, 
            (thread.quitPending && InRange(WM_QUIT, filterMin, filterMax));
 }
 
+// A key message leaves the queue: the thread's key state follows it.
+void TakeKeyLocked(ThreadState& thread, const MSG& message) {
+    if ((message.message != WM_KEYDOWN && message.message != WM_KEYUP) ||
+        message.wParam >= thread.keyState.size())
+        return;
+    auto& key = thread.keyState[message.wParam];
+    if (message.message == WM_KEYUP) {
+        key &= static_cast<std::uint8_t>(~0x80u);
+    } else if ((key & 0x80) == 0) {
+        key = static_cast<std::uint8_t>((key ^ 1u) | 0x80u);
+    }
+}
+
 enum class PeekResult { Found, Empty, BadWindow };
 
 PeekResult PeekCore(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {
@@ -64,8 +77,10 @@ PeekResult PeekCore(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT 
         auto found = FindMatchLocked(me, filter, filterMin, filterMax);
         if (found != me.posted.end()) {
             *out = *found;
-            if ((removeFlags & PM_REMOVE) != 0)
+            if ((removeFlags & PM_REMOVE) != 0) {
+                TakeKeyLocked(me, *out);
                 me.posted.erase(found);
+            }
             return PeekResult::Found;
         }
         // WM_QUIT is a flag, not a queued message: it comes once the queue has nothing else.

@@ -262,6 +262,7 @@ void ResetWindows(platform::testing::Taskbar taskbar) {
             thread->posted.clear();
             thread->sent.clear();
             thread->quitPending = false;
+            thread->keyState.fill(0);
         }
         s.mainThread = me.id;
         closeHost = s.hostWindowOpen;

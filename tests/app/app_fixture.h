@@ -59,6 +59,16 @@ class TestApp : public CRhythmApp {
     }
 };
 
+// "day/month/year:shown" for the four entries, then the picker's entry.
+inline std::string Summary(const TestApp& app) {
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        s += std::to_string(app.Day[i]) + "/" + std::to_string(app.Month[i]) + "/" +
+             std::to_string(app.Year[i]) + ":" + std::to_string(app.Shown[i]) + " ";
+    }
+    return s + "e" + std::to_string(app.EditIndex);
+}
+
 inline APPCONFIG ProgramConfig(DWORD frameRate = 50) {
     APPCONFIG config{};
     config.hInstance = InstanceFromResourceTable(&kProgramResources);

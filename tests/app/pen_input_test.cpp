@@ -11,16 +11,6 @@ namespace {
 
 using PenInputTest = AppTest;
 
-// "day/month/year:shown" for the four entries, then the picker's entry.
-std::string Summary(const TestApp& app) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) {
-        s += std::to_string(app.Day[i]) + "/" + std::to_string(app.Month[i]) + "/" +
-             std::to_string(app.Year[i]) + ":" + std::to_string(app.Shown[i]) + " ";
-    }
-    return s + "e" + std::to_string(app.EditIndex);
-}
-
 struct TapCase {
     const char* name;
     std::function<void(TestApp&)> arrange;

@@ -36,8 +36,9 @@ TEST(DayNumber, MonthOutsideTheYearRollsIntoNeighbouringYears) {
     EXPECT_EQ(DayNumber(1, -11, 2004), DayNumber(1, 1, 2003));
 }
 
-// Every day of 2,400 years around the calendar's origin, against the standard library's
-// proleptic Gregorian calendar: day differences, weekdays and month lengths.
+// Every day of 2,800 years around the calendar's origin, against the standard library's
+// proleptic Gregorian calendar: day differences, weekdays, month lengths, and the date each
+// count falls back on.
 TEST(Calendar, AgreesWithStandardCalendarOverCenturies) {
     const chr::sys_days first = chr::year{-400} / chr::January / 1;
     const chr::sys_days last = chr::year{2400} / chr::December / 31;
@@ -50,8 +51,11 @@ TEST(Calendar, AgreesWithStandardCalendarOverCenturies) {
         const int year = static_cast<int>(ymd.year());
         const std::int64_t expectedCount = (d - first).count();
         const int expectedWeekday = static_cast<int>(chr::weekday{d}.c_encoding());
+        std::int32_t backDay = 0, backMonth = 0, backYear = 0;
+        const bool back = DateOfDayNumber(base + expectedCount, backDay, backMonth, backYear);
         if (DayNumber(day, month, year) - base != expectedCount ||
-            WeekdayOf(day, month, year) != expectedWeekday) {
+            WeekdayOf(day, month, year) != expectedWeekday || !back || backDay != day ||
+            backMonth != month || backYear != year) {
             ADD_FAILURE() << day << "/" << month << "/" << year;
             ++mismatches;
         }
@@ -61,6 +65,35 @@ TEST(Calendar, AgreesWithStandardCalendarOverCenturies) {
             EXPECT_EQ(MonthLength(month, year), static_cast<int>(length)) << month << "/" << year;
         }
     }
+}
+
+TEST(DateOfDayNumber, DaysPastTheMonthAndTheEndsOfTheYearRange) {
+    struct Case {
+        std::int32_t day, month, year;  // counted
+        std::int32_t wantDay, wantMonth, wantYear;
+    };
+    const Case cases[] = {
+        {31, 2, 2003, 3, 3, 2003},
+        {0, 3, 2004, 29, 2, 2004},
+        {1, 13, 2003, 1, 1, 2004},
+        {0, 1, 0, 31, 12, -1},
+        {31, 12, INT32_MAX, 31, 12, INT32_MAX},
+        {1, 1, INT32_MIN, 1, 1, INT32_MIN},
+    };
+    for (const Case& c : cases) {
+        std::int32_t day = 0, month = 0, year = 0;
+        ASSERT_TRUE(DateOfDayNumber(DayNumber(c.day, c.month, c.year), day, month, year))
+            << c.day << "/" << c.month << "/" << c.year;
+        EXPECT_EQ(day, c.wantDay);
+        EXPECT_EQ(month, c.wantMonth);
+        EXPECT_EQ(year, c.wantYear);
+    }
+    std::int32_t day = 7, month = 7, year = 7;
+    EXPECT_FALSE(DateOfDayNumber(DayNumber(31, 12, INT32_MAX) + 1, day, month, year));
+    EXPECT_FALSE(DateOfDayNumber(DayNumber(1, 1, INT32_MIN) - 1, day, month, year));
+    EXPECT_FALSE(DateOfDayNumber(INT64_MAX, day, month, year));
+    EXPECT_FALSE(DateOfDayNumber(INT64_MIN, day, month, year));
+    EXPECT_EQ(day * 100 + month * 10 + year, 777) << "nothing written on a refusal";
 }
 
 TEST(Calendar, WeekdayOfDayPastMonthEndIsThatOfTheDayItCountsOnTo) {

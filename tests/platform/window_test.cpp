@@ -392,6 +392,45 @@ TEST_F(WindowTest, PenKeysAndCloseReachTheForegroundWindow) {
     EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
 }
 
+// Ctrl+Q typed faster than the queue is read: GetAsyncKeyState already says Control is up
+// when Q's message is taken, GetKeyState says what was down when Q went down.
+TEST_F(WindowTest, GetKeyStateFollowsTheKeyMessagesTaken) {
+    MakeWindow(L"Keys");
+    Pump();
+    m_host->InjectKey(VK_CONTROL, true);
+    m_host->InjectKey('Q', true);
+    m_host->InjectKey('Q', false);
+    m_host->InjectKey(VK_CONTROL, false);
+    HANDLE never = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_EQ(MsgWaitForMultipleObjectsEx(1, &never, 5000, QS_KEY, 0), WAIT_OBJECT_0 + 1);
+    CloseHandle(never);
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0) << "nothing taken yet";
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0) << "a look does not take it";
+    // Down: high bit; each press flips the low (toggle) bit.
+    const SHORT controlDown = static_cast<SHORT>(0x8001);
+    const SHORT afterRelease = 0x0001;
+    const struct {
+        UINT message;
+        WPARAM key;
+        SHORT control, q;
+    } steps[] = {{WM_KEYDOWN, VK_CONTROL, controlDown, 0},
+                 {WM_KEYDOWN, 'Q', controlDown, static_cast<SHORT>(0x8001)},
+                 {WM_KEYUP, 'Q', controlDown, afterRelease},
+                 {WM_KEYUP, VK_CONTROL, afterRelease, afterRelease}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        ASSERT_EQ(msg.message, step.message);
+        ASSERT_EQ(msg.wParam, step.key);
+        EXPECT_EQ(GetKeyState(VK_CONTROL), step.control) << msg.message << " " << msg.wParam;
+        EXPECT_EQ(GetKeyState('Q'), step.q) << msg.message << " " << msg.wParam;
+    }
+    EXPECT_EQ(GetAsyncKeyState(VK_CONTROL) & 0x8000, 0);
+    EXPECT_EQ(GetKeyState(-1), 0);
+    EXPECT_EQ(GetKeyState(256), 0);
+}
+
 TEST_F(WindowTest, CloseRequestBeforeAnyWindowReachesTheFirstOne) {
     m_host->InjectClose();  // a signal during start-up, say
     Pump();

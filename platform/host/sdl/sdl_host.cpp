@@ -44,6 +44,15 @@ std::uint32_t VirtualKeyFor(SDL_Keycode key) {
             return 0x27;
         case SDLK_DOWN:
             return 0x28;
+        case SDLK_PAGEUP:
+            return 0x21;
+        case SDLK_PAGEDOWN:
+            return 0x22;
+        case SDLK_HOME:
+            return 0x24;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+            return 0x11;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
             return 0x0D;

@@ -12,8 +12,9 @@
 //             minimised or restored minimises or restores the desktop window; Raise; the error
 //             box in a process of its own (message_box.h), which EndMessageBox ends.
 // Does not:   report desktop focus or minimising to the device; take other buttons, hover,
-//             pressure or double taps; take keys outside letters, digits, arrows, Return,
-//             Escape, Space, Backspace, Tab and F1..F12; mirror window positions the device asks
+//             pressure or double taps; take keys outside letters, digits, arrows, Page Up,
+//             Page Down, Home, Return (and the keypad's Enter), Escape, Space, Backspace, Tab,
+//             F1..F12 and Control (either one); mirror window positions the device asks
 //             for; open anything without a display (OpenWindow fails, HasScreen stays false,
 //             ShowMessageBox returns false). The error box needs the X server's core fonts.
 // Reads:      SDL_VIDEODRIVER (a driver the user names; else X11, then Wayland, and no other).

@@ -437,11 +437,13 @@ TEST_F(SdlHostTest, AReopenedWindowShowsTheSameFrameAgain) {
 TEST_F(SdlHostTest, KeysBecomeVirtualKeyCodes) {
     Open(1);
     const std::string w = std::to_string(m_window);
-    // Home is not a device key and is left out.
+    // Insert is not a device key and is left out. (Control_R is left out too: Xvfb's keymap
+    // has no key for it, so xdotool would press it together with Control_L.)
     ASSERT_TRUE(xtest::Xdotool("windowfocus " + w + " key a z 5 0 Left Up Right Down Return " +
-                               "Home Escape space BackSpace Tab F1 F12"));
-    const std::uint32_t codes[] = {'A',  'Z',  '5',  '0',  0x25, 0x26, 0x27, 0x28,
-                                   0x0D, 0x1B, 0x20, 0x08, 0x09, 0x70, 0x7B};
+                               "KP_Enter Prior Next Home Insert Escape space BackSpace Tab F1 " +
+                               "F12 Control_L"));
+    const std::uint32_t codes[] = {'A',  'Z',  '5',  '0',  0x25, 0x26, 0x27, 0x28, 0x0D, 0x0D,
+                                   0x21, 0x22, 0x24, 0x1B, 0x20, 0x08, 0x09, 0x70, 0x7B, 0x11};
     const std::size_t count = std::size(codes) * 2;
     ASSERT_TRUE(PumpUntil([&] { return m_sink.keys.size() >= count; }));
     m_host->WaitAndDispatch(100ms, m_sink);

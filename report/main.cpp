@@ -8,6 +8,7 @@
 #include "report/json_output.h"
 #include "report/options.h"
 #include "report/report.h"
+#include "report/report_writer.h"
 #include "report/stored_persons.h"
 #include "report/text_output.h"
 #include "report/today.h"
@@ -36,22 +37,21 @@ int main(int argc, char** argv) {
     const Report report = BuildReport(
         date, options.persons.empty() ? StoredPersons() : options.persons, options.days);
 
-    std::string text;
+    ReportWriter out(stdout);
     switch (options.format) {
         case OutputFormat::Text:
-            text = TextOutput(report);
+            WriteText(report, out);
             break;
         case OutputFormat::Csv:
-            text = CsvOutput(report);
+            WriteCsv(report, out);
             break;
         case OutputFormat::Json:
-            text = JsonOutput(report);
+            WriteJson(report, out);
             break;
     }
-    if (!WriteAll(stdout, text)) {
-        const int error = errno;
+    if (!out.Finish()) {
         std::fprintf(stderr, "wavecycle-report: could not write the report: %s\n",
-                     std::strerror(error));
+                     std::strerror(out.Error()));
         return kExitOutputFailed;
     }
     return kExitDone;

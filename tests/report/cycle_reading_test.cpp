@@ -106,10 +106,10 @@ TEST(CycleReading, AgreesWithAnIndependentComputationOverAMonthOfDays) {
             EXPECT_EQ(Civil(date + days{today.cycles[i].daysToCritical}), Civil(e.next)) << label;
         }
 
-        ASSERT_EQ(report.days.size(), static_cast<std::size_t>(kDays));
-        for (int k = 0; k < kDays; ++k) {
-            const sys_days rowDate = date + days{k};
-            const DayReport& row = report.days[static_cast<std::size_t>(k)];
+        ASSERT_EQ(report.days, kDays);
+        int k = 0;
+        ForEachDay(report, [&](const DayReport& row) {
+            const sys_days rowDate = date + days{k++};
             EXPECT_EQ(row.date, Civil(rowDate)) << label << " row " << k;
             EXPECT_EQ(row.daysLived[0], (rowDate - birth).count()) << label << " row " << k;
             for (std::size_t i = 0; i < kCycles.size(); ++i) {
@@ -119,7 +119,9 @@ TEST(CycleReading, AgreesWithAnIndependentComputationOverAMonthOfDays) {
                 EXPECT_EQ(row.readings[0][i].rising, e.rising) << label << " row " << k;
                 EXPECT_EQ(row.readings[0][i].critical, e.critical) << label << " row " << k;
             }
-        }
+            return true;
+        });
+        EXPECT_EQ(k, kDays);
     }
 }
 

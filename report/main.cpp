@@ -2,9 +2,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "report/csv_output.h"
+#include "report/ics_output.h"
 #include "report/json_output.h"
 #include "report/options.h"
 #include "report/report.h"
@@ -34,8 +36,9 @@ int main(int argc, char** argv) {
     }
     const Options& options = command.options;
     const CivilDate date = options.date ? *options.date : LocalToday();
-    const Report report = BuildReport(
-        date, options.persons.empty() ? StoredPersons() : options.persons, options.days);
+    const Report report =
+        BuildReport(date, options.persons.empty() ? StoredPersons() : options.persons, options.days,
+                    options.format == OutputFormat::Ics ? kLastIcsYear : kLastYear);
 
     ReportWriter out(stdout);
     switch (options.format) {
@@ -47,6 +50,9 @@ int main(int argc, char** argv) {
             break;
         case OutputFormat::Json:
             WriteJson(report, out);
+            break;
+        case OutputFormat::Ics:
+            WriteIcs(report, out, WAVECYCLE_REPORT_VERSION, std::time(nullptr));
             break;
     }
     if (!out.Finish()) {

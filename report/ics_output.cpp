@@ -110,7 +110,10 @@ Component CriticalDayEvent(const Person& person, const CycleReading& reading, co
     icalcomponent_add_property(
         e, icalproperty_new_uid(CriticalDayUid(person, reading.cycle, day).c_str()));
     icalcomponent_add_property(e, icalproperty_new_dtstamp(stamp));
-    icalcomponent_add_property(e, icalproperty_new_dtstart(CalendarDay(day)));
+    // A DATE value made as such: the library's own choice takes 1/1/1 for a date-time.
+    icalproperty* start = icalproperty_new(ICAL_DTSTART_PROPERTY);
+    icalproperty_set_value(start, icalvalue_new_date(CalendarDay(day)));
+    icalcomponent_add_property(e, start);
     const std::string summary =
         CalendarText(person.name) + ": " + CycleName(reading.cycle) + " critical day";
     icalcomponent_add_property(e, icalproperty_new_summary(summary.c_str()));

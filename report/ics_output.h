@@ -8,9 +8,10 @@
 #include "report/report.h"
 #include "report/report_writer.h"
 
-// The years a calendar date can hold: four digits, and no year 0 for the programs that read it.
+// The years an event's date can have: none before year 1 for the programs that read it, and
+// none after 3000, where libical stops taking dates.
 inline constexpr std::int64_t kFirstIcsYear = 1;
-inline constexpr std::int64_t kLastIcsYear = 9999;
+inline constexpr std::int64_t kLastIcsYear = 3000;
 
 // `now` is the events' DTSTAMP; `version` goes into the PRODID.
 void WriteIcs(const Report& report, ReportWriter& out, const std::string& version, std::time_t now);

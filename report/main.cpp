@@ -1,5 +1,4 @@
 // wavecycle-report: the chart's numbers for a terminal or a script.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>

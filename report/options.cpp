@@ -117,8 +117,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--format", formatText,
-                   "Output: text (default), csv, json, or ics (the critical\n"
-                   "days as an iCalendar file)")
+                   "Output: text (default), csv, json or ics\n"
+                   "(the critical days as an iCalendar file)")
         ->type_name("FORMAT");
     app.set_version_flag("--version", std::string(kProgram) + " " + version);
     app.footer(

@@ -4,22 +4,23 @@
 
 namespace {
 
-void AddRecord(std::string& out, const std::vector<std::string>& fields) {
+void AddRecord(ReportWriter& out, const std::vector<std::string>& fields) {
+    std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) {
-            out += ',';
+            line += ',';
         }
-        out += CsvField(fields[i]);
+        line += CsvField(fields[i]);
     }
-    out += "\r\n";
+    line += "\r\n";
+    out.Put(line);
 }
 
 const char* Trend(const CycleReading& reading) {
     return reading.rising ? "rising" : "falling";
 }
 
-std::string DayRecords(const Report& report) {
-    std::string out;
+void DayRecords(const Report& report, ReportWriter& out) {
     AddRecord(
         out, {"date", "person", "shown", "birth", "days_lived", "cycle", "period", "value", "trend",
               "critical", "next_critical", "compatibility", "compatibility_average"});
@@ -43,11 +44,9 @@ std::string DayRecords(const Report& report) {
                        DateText(person.nextCritical[c]), match, average});
         }
     }
-    return out;
 }
 
-std::string TableRecords(const Report& report) {
-    std::string out;
+void TableRecords(const Report& report, ReportWriter& out) {
     std::vector<std::string> header{"date"};
     for (const PersonReport& person : report.persons) {
         for (Cycle cycle : kCycles) {
@@ -56,7 +55,7 @@ std::string TableRecords(const Report& report) {
         }
     }
     AddRecord(out, header);
-    for (const DayReport& day : report.days) {
+    ForEachDay(report, [&out](const DayReport& day) {
         std::vector<std::string> record{DateText(day.date)};
         for (const auto& readings : day.readings) {
             for (const CycleReading& reading : readings) {
@@ -65,8 +64,8 @@ std::string TableRecords(const Report& report) {
             }
         }
         AddRecord(out, record);
-    }
-    return out;
+        return !out.Failed();
+    });
 }
 
 }  // namespace
@@ -85,6 +84,10 @@ std::string CsvField(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string CsvOutput(const Report& report) {
-    return report.days.empty() ? DayRecords(report) : TableRecords(report);
+void WriteCsv(const Report& report, ReportWriter& out) {
+    if (report.days == 0) {
+        DayRecords(report, out);
+    } else {
+        TableRecords(report, out);
+    }
 }

@@ -4,5 +4,6 @@
 #include <string>
 
 #include "report/report.h"
+#include "report/report_writer.h"
 
-std::string JsonOutput(const Report& report);
+void WriteJson(const Report& report, ReportWriter& out);

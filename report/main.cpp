@@ -1,13 +1,15 @@
 // wavecycle-report: the chart's numbers for a terminal or a script.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "report/csv_output.h"
+#include "report/ics_output.h"
 #include "report/json_output.h"
 #include "report/options.h"
 #include "report/report.h"
+#include "report/report_writer.h"
 #include "report/stored_persons.h"
 #include "report/text_output.h"
 #include "report/today.h"
@@ -33,25 +35,28 @@ int main(int argc, char** argv) {
     }
     const Options& options = command.options;
     const CivilDate date = options.date ? *options.date : LocalToday();
-    const Report report = BuildReport(
-        date, options.persons.empty() ? StoredPersons() : options.persons, options.days);
+    const Report report =
+        BuildReport(date, options.persons.empty() ? StoredPersons() : options.persons, options.days,
+                    options.format == OutputFormat::Ics ? kLastIcsYear : kLastYear);
 
-    std::string text;
+    ReportWriter out(stdout);
     switch (options.format) {
         case OutputFormat::Text:
-            text = TextOutput(report);
+            WriteText(report, out);
             break;
         case OutputFormat::Csv:
-            text = CsvOutput(report);
+            WriteCsv(report, out);
             break;
         case OutputFormat::Json:
-            text = JsonOutput(report);
+            WriteJson(report, out);
+            break;
+        case OutputFormat::Ics:
+            WriteIcs(report, out, WAVECYCLE_REPORT_VERSION, std::time(nullptr));
             break;
     }
-    if (!WriteAll(stdout, text)) {
-        const int error = errno;
+    if (!out.Finish()) {
         std::fprintf(stderr, "wavecycle-report: could not write the report: %s\n",
-                     std::strerror(error));
+                     std::strerror(out.Error()));
         return kExitOutputFailed;
     }
     return kExitDone;

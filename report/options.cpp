@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "report/command_date.h"
+#include "report/ics_output.h"
 
 namespace {
 
@@ -50,10 +51,43 @@ std::string ParsePerson(const std::string& text, Person& person) {
     return {};
 }
 
+// Control characters and backslashes of the arguments as C escapes, so that the message stays
+// one line whatever was typed.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7F) {
+                    constexpr const char* kHex = "0123456789abcdef";
+                    out += "\\x";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0xF];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
 ParsedCommandLine Failure(const std::string& option, const std::string& why) {
     ParsedCommandLine result;
     result.exitCode = kExitUsage;
-    result.error = std::string(kProgram) + ": " + option + ": " + why + "\n";
+    result.error = std::string(kProgram) + ": " + option + ": " + Escaped(why) + "\n";
     return result;
 }
 
@@ -71,7 +105,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     std::vector<std::string> personTexts;
     app.add_option("--date", dateText, "Report on this day/month/year instead of today")
         ->type_name("D/M/Y");
-    app.add_option("--days", daysText, "A table of N days from the date (1 to 3660)")
+    app.add_option("--days", daysText,
+                   "A table of N days from the date (1 to 3660);\n"
+                   "for ics the range of the calendar (default 365)")
         ->type_name("N");
     app.add_option("--person", personTexts,
                    "Someone instead of the stored persons; repeatable,\n"
@@ -80,7 +116,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         ->expected(1)
         ->allow_extra_args(false)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    app.add_option("--format", formatText, "Output: text (default), csv or json")
+    app.add_option("--format", formatText,
+                   "Output: text (default), csv, json or ics\n"
+                   "(the critical days as an iCalendar file)")
         ->type_name("FORMAT");
     app.set_version_flag("--version", std::string(kProgram) + " " + version);
     app.footer(
@@ -101,7 +139,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     } catch (const CLI::ParseError& e) {
         ParsedCommandLine result;
         result.exitCode = kExitUsage;
-        result.error = std::string(kProgram) + ": " + e.what() + " (see --help)\n";
+        result.error = std::string(kProgram) + ": " + Escaped(e.what()) + " (see --help)\n";
         return result;
     }
 
@@ -133,8 +171,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         options.format = OutputFormat::Csv;
     } else if (formatText == "json") {
         options.format = OutputFormat::Json;
+    } else if (formatText == "ics") {
+        options.format = OutputFormat::Ics;
+        if (options.days == 0) {
+            options.days = kDefaultIcsDays;
+        }
+        if (options.date &&
+            (options.date->year < kFirstIcsYear || options.date->year > kLastIcsYear)) {
+            return Failure("--date", "an ics calendar holds the years " +
+                                         std::to_string(kFirstIcsYear) + " to " +
+                                         std::to_string(kLastIcsYear) + ", not " +
+                                         std::to_string(options.date->year));
+        }
     } else {
-        return Failure("--format", Quoted(formatText) + " is not one of text, csv, json");
+        return Failure("--format", Quoted(formatText) + " is not one of text, csv, json, ics");
     }
     result.run = true;
     return result;

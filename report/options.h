@@ -16,11 +16,14 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitOutputFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-enum class OutputFormat { Text, Csv, Json };
+enum class OutputFormat { Text, Csv, Json, Ics };
+
+// The calendar's range when --days is not given: a year of critical days.
+inline constexpr std::int32_t kDefaultIcsDays = 365;
 
 struct Options {
     std::optional<CivilDate> date;  // today when absent
-    std::int32_t days = 0;          // no table
+    std::int32_t days = 0;          // no table (kDefaultIcsDays for ics)
     std::vector<Person> persons;    // the stored ones when empty
     OutputFormat format = OutputFormat::Text;
 };

@@ -16,7 +16,8 @@ std::array<CycleReading, 3> ReadCycles(std::int64_t daysLived) {
 
 }  // namespace
 
-Report BuildReport(const CivilDate& date, const std::vector<Person>& persons, std::int32_t days) {
+Report BuildReport(const CivilDate& date, const std::vector<Person>& persons, std::int32_t days,
+                   std::int64_t lastYear) {
     Report report;
     report.date = date;
     const auto year = static_cast<std::int32_t>(date.year);
@@ -47,18 +48,31 @@ Report BuildReport(const CivilDate& date, const std::vector<Person>& persons, st
         report.compatibility.push_back(entry);
     }
 
-    // Consecutive days differ by one day lived in the model's count, so a row needs no date of
-    // its own in 32 bits.
+    // Rows past the last year would show dates that nothing here accepts.
     CivilDate rowDate = date;
-    for (std::int32_t k = 0; k < days; ++k) {
-        DayReport row;
-        row.date = rowDate;
-        for (const PersonReport& person : report.persons) {
-            row.daysLived.push_back(person.daysLived + k);
-            row.readings.push_back(ReadCycles(person.daysLived + k));
-        }
-        report.days.push_back(row);
+    for (std::int32_t k = 0; k < days && rowDate.year <= lastYear; ++k) {
+        ++report.days;
         rowDate = AddDays(rowDate, 1);
     }
     return report;
+}
+
+bool ForEachDay(const Report& report, const std::function<bool(const DayReport&)>& row) {
+    // Consecutive days differ by one day lived in the model's count, so a row needs no date of
+    // its own in 32 bits.
+    DayReport day;
+    day.date = report.date;
+    day.daysLived.resize(report.persons.size());
+    day.readings.resize(report.persons.size());
+    for (std::int32_t k = 0; k < report.days; ++k) {
+        for (std::size_t p = 0; p < report.persons.size(); ++p) {
+            day.daysLived[p] = report.persons[p].daysLived + k;
+            day.readings[p] = ReadCycles(day.daysLived[p]);
+        }
+        if (!row(day)) {
+            return false;
+        }
+        day.date = AddDays(day.date, 1);
+    }
+    return true;
 }

@@ -69,10 +69,10 @@ std::string DayReportText(const Report& report) {
     return out;
 }
 
-std::string DayTableText(const Report& report) {
-    std::string out =
-        "Biorhythm from " + DateText(report.date) + ", " + std::to_string(report.days.size()) +
-        (report.days.size() == 1 ? " day" : " days") + ", in percent; * marks a critical day\n\n";
+// Two passes over the rows, the first to measure them, so that none is kept.
+void WriteDayTable(const Report& report, ReportWriter& out) {
+    out.Put("Biorhythm from " + DateText(report.date) + ", " + std::to_string(report.days) +
+            (report.days == 1 ? " day" : " days") + ", in percent; * marks a critical day\n\n");
 
     std::vector<Align> columns{Align::Left};
     columns.resize(1 + 3 * report.persons.size(), Align::Right);
@@ -82,9 +82,10 @@ std::string DayTableText(const Report& report) {
         table.AddHeading(1 + 3 * p, 3, PersonLabel(report.persons[p].person));
         header.insert(header.end(), {"P ", "E ", "M "});
     }
-    table.AddRow(std::move(header));
-    for (const DayReport& day : report.days) {
-        std::vector<std::string> row{DateText(day.date)};
+    table.Measure(header);
+    std::vector<std::string> row;
+    const auto fillRow = [&row](const DayReport& day) {
+        row.assign(1, DateText(day.date));
         for (const auto& readings : day.readings) {
             for (const CycleReading& reading : readings) {
                 // One width for every value column, "-100" and its mark included.
@@ -93,17 +94,31 @@ std::string DayTableText(const Report& report) {
                 row.push_back(std::move(cell));
             }
         }
-        table.AddRow(std::move(row));
-    }
-    out += table.Render();
+    };
+    ForEachDay(report, [&](const DayReport& day) {
+        fillRow(day);
+        table.Measure(row);
+        return true;
+    });
+
+    out.Put(table.RenderHeadings());
+    out.Put(table.RenderRow(header));
+    ForEachDay(report, [&](const DayReport& day) {
+        fillRow(day);
+        out.Put(table.RenderRow(row));
+        return !out.Failed();
+    });
     if (AnyOff(report)) {
-        out += "\n(off): that person's chart is switched off\n";
+        out.Put("\n(off): that person's chart is switched off\n");
     }
-    return out;
 }
 
 }  // namespace
 
-std::string TextOutput(const Report& report) {
-    return report.days.empty() ? DayReportText(report) : DayTableText(report);
+void WriteText(const Report& report, ReportWriter& out) {
+    if (report.days == 0) {
+        out.Put(DayReportText(report));
+    } else {
+        WriteDayTable(report, out);
+    }
 }

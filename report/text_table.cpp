@@ -26,11 +26,19 @@ std::size_t DisplayWidth(const std::string& text) {
     return width;
 }
 
-TextTable::TextTable(std::vector<Align> columns) : m_columns(std::move(columns)) {}
+TextTable::TextTable(std::vector<Align> columns)
+    : m_columns(std::move(columns)), m_measured(m_columns.size(), 0) {}
 
 void TextTable::AddRow(std::vector<std::string> cells) {
     cells.resize(m_columns.size());
+    Measure(cells);
     m_rows.push_back(std::move(cells));
+}
+
+void TextTable::Measure(const std::vector<std::string>& cells) {
+    for (std::size_t c = 0; c < cells.size() && c < m_measured.size(); ++c) {
+        m_measured[c] = std::max(m_measured[c], DisplayWidth(cells[c]));
+    }
 }
 
 void TextTable::AddHeading(std::size_t first, std::size_t span, std::string text) {
@@ -40,13 +48,8 @@ void TextTable::AddHeading(std::size_t first, std::size_t span, std::string text
     m_headings.push_back({first, span, std::move(text)});
 }
 
-std::string TextTable::Render() const {
-    std::vector<std::size_t> widths(m_columns.size(), 0);
-    for (const auto& row : m_rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            widths[c] = std::max(widths[c], DisplayWidth(row[c]));
-        }
-    }
+std::vector<std::size_t> TextTable::Widths() const {
+    std::vector<std::size_t> widths = m_measured;
     for (const Heading& h : m_headings) {
         std::size_t room = kGap * (h.span - 1);
         for (std::size_t c = h.first; c < h.first + h.span; ++c) {
@@ -57,39 +60,54 @@ std::string TextTable::Render() const {
             widths[h.first + h.span - 1] += need - room;
         }
     }
+    return widths;
+}
 
-    std::string out;
-    if (!m_headings.empty()) {
-        std::string line;
-        std::size_t column = 0;
-        std::size_t position = 0;  // screen column of `line`'s end
-        for (const Heading& h : m_headings) {
-            for (; column < h.first; ++column) {
-                position += widths[column] + kGap;
-            }
-            line.append(position - std::min(position, DisplayWidth(line)), ' ');
-            line += h.text;
-        }
-        TrimRight(line);
-        out += line + "\n";
+std::string TextTable::RenderHeadings() const {
+    if (m_headings.empty()) {
+        return {};
     }
-    for (const auto& row : m_rows) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::size_t pad = widths[c] - DisplayWidth(row[c]);
-            if (c > 0) {
-                line.append(kGap, ' ');
-            }
-            if (m_columns[c] == Align::Right) {
-                line.append(pad, ' ');
-                line += row[c];
-            } else {
-                line += row[c];
-                line.append(pad, ' ');
-            }
+    const std::vector<std::size_t> widths = Widths();
+    std::string line;
+    std::size_t column = 0;
+    std::size_t position = 0;  // screen column of `line`'s end
+    for (const Heading& h : m_headings) {
+        for (; column < h.first; ++column) {
+            position += widths[column] + kGap;
         }
-        TrimRight(line);
-        out += line + "\n";
+        line.append(position - std::min(position, DisplayWidth(line)), ' ');
+        line += h.text;
+    }
+    TrimRight(line);
+    return line + "\n";
+}
+
+std::string TextTable::RenderRow(const std::vector<std::string>& cells) const {
+    const std::vector<std::size_t> widths = Widths();
+    std::string line;
+    for (std::size_t c = 0; c < m_columns.size(); ++c) {
+        static const std::string kBlank;
+        const std::string& cell = c < cells.size() ? cells[c] : kBlank;
+        const std::size_t pad = widths[c] - std::min(widths[c], DisplayWidth(cell));
+        if (c > 0) {
+            line.append(kGap, ' ');
+        }
+        if (m_columns[c] == Align::Right) {
+            line.append(pad, ' ');
+            line += cell;
+        } else {
+            line += cell;
+            line.append(pad, ' ');
+        }
+    }
+    TrimRight(line);
+    return line + "\n";
+}
+
+std::string TextTable::Render() const {
+    std::string out = RenderHeadings();
+    for (const auto& row : m_rows) {
+        out += RenderRow(row);
     }
     return out;
 }

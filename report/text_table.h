@@ -24,7 +24,15 @@ class TextTable {
     // The lines, each ending in "\n", with no blanks at the end of a line.
     std::string Render() const;
 
+    // For a table too long to keep: measure every row first, then render the headings' line
+    // ("" without headings) and each row in turn, in the widths of all that was measured.
+    void Measure(const std::vector<std::string>& cells);
+    std::string RenderHeadings() const;
+    std::string RenderRow(const std::vector<std::string>& cells) const;
+
   private:
+    std::vector<std::size_t> Widths() const;
+
     struct Heading {
         std::size_t first;
         std::size_t span;
@@ -32,6 +40,7 @@ class TextTable {
     };
 
     std::vector<Align> m_columns;
+    std::vector<std::size_t> m_measured;  // the widest cell of each column
     std::vector<std::vector<std::string>> m_rows;
     std::vector<Heading> m_headings;
 };

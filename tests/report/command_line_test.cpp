@@ -62,6 +62,13 @@ TEST_F(CommandLineTest, BadArgumentsGetOneLineNamingThemAndExitCode2) {
         {{"--person", "=1/1/2000"}, "\"=1/1/2000\""},
         {{"--person", "bob=31/2/2000"}, "\"bob=31/2/2000\""},
         {{"--person", "a=1/1/2000", "b=2/2/2000"}, "b=2/2/2000"},
+        {{"--format", "ics", "--date", "1/1/3001"}, "--date: an ics calendar holds the years 1"},
+        {{"--date", "31/12/0", "--format", "ics"}, "not 0"},
+        // What a terminal would turn into more lines, or into nothing, shown escaped.
+        {{"--date", "1/1\n/2000"}, "\"1/1\\n/2000\""},
+        {{"--person", "a\r\nb=1/1/2000x"}, "\"a\\r\\nb=1/1/2000x\""},
+        {{"--format", "csv\x1b[2J\t\\"}, "\"csv\\x1b[2J\\t\\\\\""},
+        {{"extra\nline"}, "extra\\nline"},
     };
     const auto work = m_root / "work";
     std::filesystem::create_directories(work);
@@ -125,12 +132,33 @@ TEST_F(CommandLineTest, AnOutputThatCannotBeWrittenIsAnError) {
     EXPECT_NE(run.err.find("could not write the report"), std::string::npos) << run.err;
 }
 
-TEST_F(CommandLineTest, ExtremeDatesRunOnWithoutOverflow) {
-    const auto late = RunReport({"--date", "31/12/2147483647", "--days", "3660", "--format", "csv",
-                                 "--person", "p=1/1/-2147483648"});
-    ASSERT_EQ(late.exitCode, 0) << late.err;
-    EXPECT_NE(late.out.find("\r\n1/1/2147483648,"), std::string::npos);
-    EXPECT_NE(late.out.find("\r\n6/1/2147483658,"), std::string::npos) << "the last row";
+// A table stops at the last day a date may have, in every format; the births run to the ends.
+TEST_F(CommandLineTest, ATableStopsAtTheLastDateTaken) {
+    const std::vector<std::string> late{"--date", "1/12/2147483647", "--days",
+                                        "3660",   "--person",        "p=1/1/-2147483648"};
+    auto csvArgs = late;
+    csvArgs.insert(csvArgs.end(), {"--format", "csv"});
+    const auto csv = RunReport(csvArgs);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.err, "");
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 1 + 31) << "December only";
+    EXPECT_NE(csv.out.find("\r\n31/12/2147483647,"), std::string::npos);
+    EXPECT_EQ(csv.out.find("2147483648"), std::string::npos);
+
+    auto jsonArgs = late;
+    jsonArgs.insert(jsonArgs.end(), {"--format", "json"});
+    const auto js = RunReport(jsonArgs);
+    ASSERT_EQ(js.exitCode, 0) << js.err;
+    const auto days = nlohmann::json::parse(js.out).at("days");
+    ASSERT_EQ(days.size(), 31u);
+    EXPECT_EQ(days.back().at("date"),
+              (nlohmann::json{{"day", 31}, {"month", 12}, {"year", 2147483647}}));
+
+    const auto text = RunReport({"--date", "31/12/2147483647", "--days", "2"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out.rfind("Biorhythm from 31/12/2147483647, 1 day,", 0), 0u) << text.out;
+    EXPECT_EQ(text.out.find("2147483648"), std::string::npos) << text.out;
+
     const auto early = RunReport({"--date", "1/1/-2147483648", "--person", "p=31/12/2147483647"});
     ASSERT_EQ(early.exitCode, 0) << early.err;
 }

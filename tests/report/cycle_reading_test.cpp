@@ -3,54 +3,21 @@
 
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <string>
 
+#include "independent_cycles.h"
 #include "model/biorhythm.h"
 #include "model/calendar.h"
 #include "report/report.h"
 
 namespace {
 
-using std::chrono::day;
+using report_test::Chrono;
+using report_test::Civil;
+using report_test::Critical;
+using report_test::Value;
 using std::chrono::days;
-using std::chrono::month;
 using std::chrono::sys_days;
-using std::chrono::year;
-using std::chrono::year_month_day;
-
-sys_days Chrono(int d, int m, int y) {
-    return sys_days{
-        year_month_day{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}}};
-}
-
-CivilDate Civil(sys_days when) {
-    const year_month_day ymd{when};
-    return CivilDate{static_cast<int>(ymd.year()), static_cast<std::int32_t>(unsigned(ymd.month())),
-                     static_cast<std::int32_t>(unsigned(ymd.day()))};
-}
-
-// The sign of sin(2 pi r / period), exactly: 0 on the middle line.
-int Side(std::int64_t r, std::int64_t period) {
-    r = ((r % period) + period) % period;
-    if (r == 0 || 2 * r == period) {
-        return 0;
-    }
-    return 2 * r < period ? 1 : -1;
-}
-
-// Critical: on the line at the end of the day, or on the other side of it than at the end of
-// the day before.
-bool Critical(std::int64_t daysLived, std::int64_t period) {
-    const int now = Side(daysLived, period);
-    const int before = Side(daysLived - 1, period);
-    return now == 0 || (before != 0 && before != now);
-}
-
-double Value(std::int64_t daysLived, std::int64_t period) {
-    const auto r = static_cast<double>(((daysLived % period) + period) % period);
-    return std::sin(2.0 * std::numbers::pi * r / static_cast<double>(period));
-}
 
 struct Expected {
     int percent;
@@ -106,10 +73,10 @@ TEST(CycleReading, AgreesWithAnIndependentComputationOverAMonthOfDays) {
             EXPECT_EQ(Civil(date + days{today.cycles[i].daysToCritical}), Civil(e.next)) << label;
         }
 
-        ASSERT_EQ(report.days.size(), static_cast<std::size_t>(kDays));
-        for (int k = 0; k < kDays; ++k) {
-            const sys_days rowDate = date + days{k};
-            const DayReport& row = report.days[static_cast<std::size_t>(k)];
+        ASSERT_EQ(report.days, kDays);
+        int k = 0;
+        ForEachDay(report, [&](const DayReport& row) {
+            const sys_days rowDate = date + days{k++};
             EXPECT_EQ(row.date, Civil(rowDate)) << label << " row " << k;
             EXPECT_EQ(row.daysLived[0], (rowDate - birth).count()) << label << " row " << k;
             for (std::size_t i = 0; i < kCycles.size(); ++i) {
@@ -119,7 +86,9 @@ TEST(CycleReading, AgreesWithAnIndependentComputationOverAMonthOfDays) {
                 EXPECT_EQ(row.readings[0][i].rising, e.rising) << label << " row " << k;
                 EXPECT_EQ(row.readings[0][i].critical, e.critical) << label << " row " << k;
             }
-        }
+            return true;
+        });
+        EXPECT_EQ(k, kDays);
     }
 }
 

@@ -62,6 +62,13 @@ TEST_F(CommandLineTest, BadArgumentsGetOneLineNamingThemAndExitCode2) {
         {{"--person", "=1/1/2000"}, "\"=1/1/2000\""},
         {{"--person", "bob=31/2/2000"}, "\"bob=31/2/2000\""},
         {{"--person", "a=1/1/2000", "b=2/2/2000"}, "b=2/2/2000"},
+        {{"--notify", "--format", "text"}, "--notify: cannot be combined with --format"},
+        {{"--days", "2", "--notify"}, "--notify: cannot be combined with --days"},
+        {{"--ahead", "2"}, "--ahead: only goes with --notify"},
+        {{"--notify", "--ahead", "31"}, "--ahead: \"31\" is not a whole number from 0 to 30"},
+        {{"--notify", "--ahead=-1"}, "\"-1\""},
+        {{"--notify", "--ahead", "1x"}, "\"1x\""},
+        {{"--notify", "--ahead", ""}, "--ahead"},
     };
     const auto work = m_root / "work";
     std::filesystem::create_directories(work);
@@ -87,7 +94,8 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     const auto help = RunReport({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* option : {"--date", "--days", "--person", "--format", "--version"}) {
+    for (const char* option :
+         {"--date", "--days", "--person", "--format", "--notify", "--ahead", "--version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const auto version = RunReport({"--version"});

@@ -183,18 +183,20 @@ class NotifyTest : public ::testing::Test {
         delete s_dir;
         delete s_bus;
         delete s_skip;
+        s_dunst = nullptr;
+        s_server = nullptr;
+        s_monitor = nullptr;
+        s_dir = nullptr;
+        s_bus = nullptr;
+        s_skip = nullptr;
+        s_setupError.clear();
+        s_seen = 0;
     }
 
     void SetUp() override {
         ASSERT_TRUE(s_setupError.empty()) << s_setupError;
         ++s_test;
         m_config = *s_dir / ("config-" + std::to_string(s_test));
-    }
-
-    void NeedsService() {
-        if (s_skip != nullptr) {
-            GTEST_SKIP() << *s_skip;
-        }
     }
 
     // What every program here gets: a home, a runtime folder and the bus, all private.
@@ -300,6 +302,17 @@ class NotifyTest : public ::testing::Test {
     static inline std::string s_recent;  // the monitor's log up to the last marker
 };
 
+// The cases that need the notification service.
+class ServiceTest : public NotifyTest {
+  protected:
+    void SetUp() override {
+        NotifyTest::SetUp();
+        if (!HasFatalFailure() && s_skip != nullptr) {
+            GTEST_SKIP() << *s_skip;
+        }
+    }
+};
+
 // "master" and two hidden persons, all born 29/2/1980: emotional is critical on 14/3/2025 and
 // mental on 15/3 for each of them. One is hidden by 0, the other by a value that is not 1.
 const std::string kLeapStore = report_test::StoreText(
@@ -308,8 +321,7 @@ const std::string kLeapStore = report_test::StoreText(
     "\"Day_2\"=\"29/2/1980\"\n\"disp_2\"=\"0\"\n"
     "\"Day_3\"=\"29/2/1980\"\n\"disp_3\"=\"2\"\n");
 
-TEST_F(NotifyTest, AShownPersonsCriticalDayTodayGetsOneNotificationAndHiddenOnesNone) {
-    NeedsService();
+TEST_F(ServiceTest, AShownPersonsCriticalDayTodayGetsOneNotificationAndHiddenOnesNone) {
     std::vector<Notification> calls;
     const Outcome run =
         Report({"--notify", "--date", "14/3/2025", "--ahead", "0"}, kLeapStore, &calls);
@@ -332,8 +344,7 @@ TEST_F(NotifyTest, AShownPersonsCriticalDayTodayGetsOneNotificationAndHiddenOnes
     EXPECT_EQ(calls[1].body, "mental: -10%, falling");
 }
 
-TEST_F(NotifyTest, NothingDueSendsNothingAndSaysNothing) {
-    NeedsService();
+TEST_F(ServiceTest, NothingDueSendsNothingAndSaysNothing) {
     std::vector<Notification> calls;
     // master born 26/7/1975 and slave 1 born 29/2/1980 have no critical day on 16 or 17/3/2025.
     const Outcome run =
@@ -344,8 +355,7 @@ TEST_F(NotifyTest, NothingDueSendsNothingAndSaysNothing) {
     EXPECT_TRUE(calls.empty()) << s_recent;
 }
 
-TEST_F(NotifyTest, DaysAheadAreNamedByTheirDate) {
-    NeedsService();
+TEST_F(ServiceTest, DaysAheadAreNamedByTheirDate) {
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> summaries;

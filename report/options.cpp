@@ -105,10 +105,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     app.add_option("--format", formatText, "Output: text (default), csv or json")
         ->type_name("FORMAT");
     app.add_flag("--notify", notify,
-                 "Instead of output, a desktop notification for each shown person\n"
-                 "with a critical day from the date to --ahead days after it");
+                 "Instead of output, a desktop notification for each\n"
+                 "critical day of a shown person, up to --ahead days on");
     app.add_option("--ahead", aheadText,
-                   "With --notify: the days after the date to remind of (0 to 30, default 1)")
+                   "With --notify: remind of N days after the date too\n"
+                   "(0 to 30, default 1)")
         ->type_name("N");
     app.set_version_flag("--version", std::string(kProgram) + " " + version);
     app.footer(

@@ -76,7 +76,7 @@ Notification ParseNotify(const std::string& block) {
     n.body = NextString(block, at);
     std::size_t hint = block.find("string \"desktop-entry\"", at);
     if (hint != std::string::npos) {
-        hint += 1;
+        NextString(block, hint);  // the key
         n.desktopEntry = NextString(block, hint);
     }
     return n;

@@ -20,6 +20,8 @@ endforeach()
 install(TARGETS wavecycle wavecycle-report RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES "${PROJECT_SOURCE_DIR}/report/wavecycle-report.1"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# The daily reminder, which runs wavecycle-report; the user switches it on.
+include("${CMAKE_CURRENT_LIST_DIR}/SystemdUnits.cmake")
 
 # `make uninstall`: removes the files the last install listed in install_manifest.txt.
 add_custom_target(uninstall

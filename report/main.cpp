@@ -3,10 +3,12 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "report/csv_output.h"
 #include "report/ics_output.h"
 #include "report/json_output.h"
+#include "report/notify.h"
 #include "report/options.h"
 #include "report/report.h"
 #include "report/report_writer.h"
@@ -35,9 +37,18 @@ int main(int argc, char** argv) {
     }
     const Options& options = command.options;
     const CivilDate date = options.date ? *options.date : LocalToday();
-    const Report report =
-        BuildReport(date, options.persons.empty() ? StoredPersons() : options.persons, options.days,
-                    options.format == OutputFormat::Ics ? kLastIcsYear : kLastYear);
+    const std::vector<Person> persons = options.persons.empty() ? StoredPersons() : options.persons;
+    if (options.notify) {
+        // Run from a timer: silent unless something is wrong.
+        const std::string why = SendReminders(DueReminders(date, persons, options.ahead));
+        if (!why.empty()) {
+            std::fprintf(stderr, "wavecycle-report: %s\n", why.c_str());
+            return kExitOutputFailed;
+        }
+        return kExitDone;
+    }
+    const Report report = BuildReport(date, persons, options.days,
+                                      options.format == OutputFormat::Ics ? kLastIcsYear : kLastYear);
 
     ReportWriter out(stdout);
     switch (options.format) {

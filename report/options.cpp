@@ -4,6 +4,7 @@
 
 #include "report/command_date.h"
 #include "report/ics_output.h"
+#include "report/notify.h"
 
 namespace {
 
@@ -29,6 +30,25 @@ bool ParseDays(const std::string& text, std::int32_t& days) {
         return false;
     }
     days = value;
+    return true;
+}
+
+// Digits only, 0 to kMaxAheadDays.
+bool ParseAhead(const std::string& text, std::int32_t& ahead) {
+    if (text.empty() || text.size() > 2) {
+        return false;
+    }
+    std::int32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (value > kMaxAheadDays) {
+        return false;
+    }
+    ahead = value;
     return true;
 }
 
@@ -103,6 +123,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     std::string daysText;
     std::string formatText = "text";
     std::vector<std::string> personTexts;
+    std::string aheadText;
+    bool notify = false;
     app.add_option("--date", dateText, "Report on this day/month/year instead of today")
         ->type_name("D/M/Y");
     app.add_option("--days", daysText,
@@ -120,11 +142,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
                    "Output: text (default), csv, json or ics\n"
                    "(the critical days as an iCalendar file)")
         ->type_name("FORMAT");
+    app.add_flag("--notify", notify,
+                 "Instead of output, a desktop notification for each\n"
+                 "critical day of a shown person, up to --ahead days on");
+    app.add_option("--ahead", aheadText,
+                   "With --notify: remind of N days after the date too\n"
+                   "(0 to 30, default 1)")
+        ->type_name("N");
     app.set_version_flag("--version", std::string(kProgram) + " " + version);
     app.footer(
         "Without --person the persons are the chart's \"master\", \"slave 1\" and \"slave 2\",\n"
         "read from $XDG_CONFIG_HOME/wavecycle/registry.reg, which is never written.\n"
-        "Exit codes: 0 done, 1 the output could not be written, 2 a bad argument.");
+        "Exit codes: 0 done, 1 the output could not be written or the reminders not sent,\n"
+        "2 a bad argument.");
 
     try {
         app.parse(argc, argv);
@@ -185,6 +215,24 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         }
     } else {
         return Failure("--format", Quoted(formatText) + " is not one of text, csv, json, ics");
+    }
+    if (notify) {
+        // Reminders print nothing, so an output's options have no place beside them.
+        for (const char* output : {"--format", "--days"}) {
+            if (app.count(output) > 0) {
+                return Failure("--notify", std::string("cannot be combined with ") + output);
+            }
+        }
+        options.notify = true;
+    }
+    if (app.count("--ahead") > 0) {
+        if (!notify) {
+            return Failure("--ahead", "only goes with --notify");
+        }
+        if (!ParseAhead(aheadText, options.ahead)) {
+            return Failure("--ahead", Quoted(aheadText) + " is not a whole number from 0 to " +
+                                          std::to_string(kMaxAheadDays));
+        }
     }
     result.run = true;
     return result;

@@ -11,7 +11,7 @@
 
 inline constexpr std::int32_t kMaxTableDays = 3660;
 
-// Exit codes: done, output could not be written, bad command line.
+// Exit codes: done, output could not be written (or the reminders not sent), bad command line.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitOutputFailed = 1;
 inline constexpr int kExitUsage = 2;
@@ -26,6 +26,8 @@ struct Options {
     std::int32_t days = 0;          // no table (kDefaultIcsDays for ics)
     std::vector<Person> persons;    // the stored ones when empty
     OutputFormat format = OutputFormat::Text;
+    bool notify = false;     // desktop reminders instead of output
+    std::int32_t ahead = 1;  // the reminders' days after today
 };
 
 struct ParsedCommandLine {

@@ -69,6 +69,13 @@ TEST_F(CommandLineTest, BadArgumentsGetOneLineNamingThemAndExitCode2) {
         {{"--person", "a\r\nb=1/1/2000x"}, "\"a\\r\\nb=1/1/2000x\""},
         {{"--format", "csv\x1b[2J\t\\"}, "\"csv\\x1b[2J\\t\\\\\""},
         {{"extra\nline"}, "extra\\nline"},
+        {{"--notify", "--format", "text"}, "--notify: cannot be combined with --format"},
+        {{"--days", "2", "--notify"}, "--notify: cannot be combined with --days"},
+        {{"--ahead", "2"}, "--ahead: only goes with --notify"},
+        {{"--notify", "--ahead", "31"}, "--ahead: \"31\" is not a whole number from 0 to 30"},
+        {{"--notify", "--ahead=-1"}, "\"-1\""},
+        {{"--notify", "--ahead", "1x"}, "\"1x\""},
+        {{"--notify", "--ahead", ""}, "--ahead"},
     };
     const auto work = m_root / "work";
     std::filesystem::create_directories(work);
@@ -94,7 +101,8 @@ TEST_F(CommandLineTest, HelpAndVersionGoToStandardOutput) {
     const auto help = RunReport({"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.err, "");
-    for (const char* option : {"--date", "--days", "--person", "--format", "--version"}) {
+    for (const char* option :
+         {"--date", "--days", "--person", "--format", "--notify", "--ahead", "--version"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const auto version = RunReport({"--version"});

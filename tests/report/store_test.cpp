@@ -25,6 +25,7 @@ const std::vector<std::vector<std::string>> kEveryKindOfRun{
     {"--date", "14/3/2025", "--format", "json"},
     {"--date", "14/3/2025", "--days", "40"},
     {"--date", "14/3/2025", "--person", "a=1/1/2000"},
+    {"--date", "16/3/2025", "--notify"},  // nothing due that day or the next
     {},
 };
 

@@ -33,8 +33,15 @@ int main(int argc, char** argv) {
     }
     const Options& options = command.options;
     const CivilDate date = options.date ? *options.date : LocalToday();
-    const Report report = BuildReport(
-        date, options.persons.empty() ? StoredPersons() : options.persons, options.days);
+    std::vector<Person> persons = options.persons;
+    if (persons.empty()) {
+        std::string error;
+        if (!StoredPersons(persons, error)) {
+            std::fprintf(stderr, "wavecycle-report: %s\n", error.c_str());
+            return kExitStoreUnreadable;
+        }
+    }
+    const Report report = BuildReport(date, persons, options.days);
 
     std::string text;
     switch (options.format) {

@@ -282,5 +282,40 @@ TEST_F(SaveTrial, AKillInsideTheSaveLeavesTheOldSetOrTheNewSetWhole) {
         << "too few kills landed inside the save";
 }
 
+// A store that is not a registry file at start: one line names the copy kept and says that the
+// defaults are shown; the exit's save then writes the defaults and copies nothing again.
+TEST_F(SaveTrial, AStoreUnreadableAtStartIsKeptAsideWithOneLine) {
+    const std::string bad = FileWith(SetValues(60)) + std::string(1, '\0') + "\n";
+    WriteConfig(bad);
+    auto env = Environment();
+    env["WAVECYCLE_HOST"] = "headless";
+    env["WAVECYCLE_SNAPSHOT"] = Dir() + "/frame.png";
+    auto program = Launch("program", env);
+    ASSERT_NE(program, nullptr);
+    struct stat st {};
+    const auto until = Clock::now() + kLongWait;
+    while (stat((Dir() + "/frame.png").c_str(), &st) != 0 && program->Running() &&
+           Clock::now() < until) {
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_TRUE(program->Signal(SIGTERM));
+    const auto status = program->WaitForExit(kLongWait);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(ExitedWithZero(*status)) << DescribeStatus(*status);
+
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(ConfigDir())) {
+        if (entry.path().filename().string().rfind("registry.reg.bad-", 0) == 0) {
+            copies.push_back(entry.path().string());
+        }
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadText(copies[0]), bad);
+    EXPECT_EQ(Output("program"), "Wavecycle: could not read the dates in " + ConfigFile() +
+                                     ": not a registry file (it holds a NUL byte); it is kept as " +
+                                     copies[0] + " and the defaults are shown.\n");
+    EXPECT_EQ(KeyValues(ReadConfig()), FirstStartValues());
+}
+
 }  // namespace
 }  // namespace e2e

@@ -110,8 +110,7 @@ bool SaveDateSet(const EntryValues& month, const EntryValues& day, const EntryVa
     }
     const std::string file = FileName();
     std::fprintf(stderr,
-                 "Wavecycle: could not save the dates to %s: %s; the file keeps the dates it "
-                 "had, and this run's changes are lost.\n",
+                 "Wavecycle: could not save the dates to %s: %s; this run's changes may be lost.\n",
                  file.c_str(), reason.c_str());
     return false;
 }

@@ -585,25 +585,26 @@ LONG Repeat(LONG rc, const std::string& reason) {
 
 }  // namespace
 
-LONG LoadStore(const StorePaths& paths, Document& document) {
+LONG LoadStore(const StorePaths& paths, Document& scratch, const Document*& document) {
     if (RegistryWriteBatch::State* batch = BatchFor(paths)) {
         if (batch->rc != ERROR_SUCCESS) {
             return Repeat(batch->rc, batch->reason);
         }
-        document = batch->transaction.document;
+        document = &batch->transaction.document;
         return ERROR_SUCCESS;
     }
     if (t_snapshot != nullptr && t_snapshot->paths == paths) {
         if (t_snapshot->rc != ERROR_SUCCESS) {
             return Repeat(t_snapshot->rc, t_snapshot->reason);
         }
-        document = t_snapshot->read.document;
+        document = &t_snapshot->read.document;
         return ERROR_SUCCESS;
     }
     StoreRead read;
     LONG rc = ReadStore(paths, read);
     if (rc == ERROR_SUCCESS) {
-        document = std::move(read.document);
+        scratch = std::move(read.document);
+        document = &scratch;
     }
     return rc;
 }

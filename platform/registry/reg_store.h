@@ -35,9 +35,10 @@ struct StoreRead {
 // A missing file is Missing; a file that exists but cannot be opened or read is an error.
 LONG ReadStore(const StorePaths& paths, StoreRead& read);
 
-// The store as it is now: the open snapshot's or batch's contents when the calling thread has
-// one for these paths, else the file. A file that cannot be read at all is an empty store.
-LONG LoadStore(const StorePaths& paths, Document& document);
+// The store as it is now: `document` points to the open batch's or snapshot's contents when the
+// calling thread has one for these paths, else to `scratch`, read from the file. A file that
+// cannot be read at all is an empty store.
+LONG LoadStore(const StorePaths& paths, Document& scratch, const Document*& document);
 
 // Read-modify-write under the lock. `edit` returns an error code and sets `changed`; only a
 // changed store is written. A file that cannot be read at all is copied aside first. A file

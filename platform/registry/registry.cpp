@@ -120,13 +120,14 @@ LONG CreateOrOpen(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY r
     if (rc != ERROR_SUCCESS) {
         return rc;
     }
-    Document document;
-    rc = LoadStore(child.paths, document);
+    Document scratch;
+    const Document* document = nullptr;
+    rc = LoadStore(child.paths, scratch, document);
     if (rc != ERROR_SUCCESS) {
         return rc;
     }
     DWORD outcome = REG_OPENED_EXISTING_KEY;
-    if (!KeyExists(document, FoldKey(child.path))) {
+    if (!KeyExists(*document, FoldKey(child.path))) {
         if (!create) {
             return ERROR_FILE_NOT_FOUND;
         }
@@ -261,12 +262,13 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
         if (rc != ERROR_SUCCESS) {
             return rc;
         }
-        Document document;
-        rc = LoadStore(open.paths, document);
+        Document scratch;
+        const Document* document = nullptr;
+        rc = LoadStore(open.paths, scratch, document);
         if (rc != ERROR_SUCCESS) {
             return rc;
         }
-        const Value* value = FindValue(document, FoldKey(open.path), name);
+        const Value* value = FindValue(*document, FoldKey(open.path), name);
         if (value == nullptr || value->overLong) {
             return ERROR_FILE_NOT_FOUND;  // an over-long value reads as absent, never cut
         }

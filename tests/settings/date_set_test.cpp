@@ -321,14 +321,25 @@ TEST_F(DateSetTest, TheSaveLineNamesTheRealReason) {
              fs::create_symlink("nowhere.reg", File());
          },
          "No such file or directory"},
+        {"a save past the size limit",
+         [this] {
+             std::string text = kSetAFile;
+             while (text.size() < (1u << 20) - 2) {  // set B takes 4 bytes more than set A
+                 text += ";\n";
+             }
+             WriteFile(text);
+         },
+         "the file would grow past its limit of 1 MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(Folder());
         c.make();
+        const std::string before = fs::is_regular_file(File()) ? ReadFile() : "";
         const SaveOutcome outcome = SaveCapturingStderr(SetB());
         EXPECT_FALSE(outcome.saved);
         ExpectOneSaveLine(outcome.err, File().string(), c.reason);
+        EXPECT_TRUE((fs::is_regular_file(File()) ? ReadFile() : "") == before);
     }
     fs::remove_all(Folder());
 

@@ -239,17 +239,22 @@ TEST_F(DateSetTest, ASaveFailingAtAnyStepLeavesOneWholeSet) {
 
 // The process killed (SIGKILL) as the save reaches each step: one whole set in the file.
 TEST_F(DateSetTest, ASaveKilledAtAnyStepLeavesOneWholeSet) {
+    // Not a store: the save copies it aside first.
+    const std::string unreadable = std::string(kSetAFile) + '\0';
     struct Case {
         Step step;
-        const char* left;
+        std::string before;
+        std::string left;
     };
     const Case cases[] = {
-        {Step::Lock, kSetAFile},     {Step::OpenTemp, kSetAFile}, {Step::Write, kSetAFile},
-        {Step::SyncFile, kSetAFile}, {Step::Rename, kSetAFile},   {Step::SyncFolder, kSetBFile},
+        {Step::Lock, kSetAFile, kSetAFile},     {Step::OpenTemp, kSetAFile, kSetAFile},
+        {Step::Write, kSetAFile, kSetAFile},    {Step::SyncFile, kSetAFile, kSetAFile},
+        {Step::Rename, kSetAFile, kSetAFile},   {Step::SyncFolder, kSetAFile, kSetBFile},
+        {Step::Backup, unreadable, unreadable}, {Step::Rename, unreadable, unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.step));
-        WriteFile(kSetAFile);
+        WriteFile(c.before);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -260,7 +265,7 @@ TEST_F(DateSetTest, ASaveKilledAtAnyStepLeavesOneWholeSet) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        EXPECT_EQ(ReadFile(), c.left);
+        EXPECT_TRUE(ReadFile() == c.left) << ReadFile();
     }
 }
 

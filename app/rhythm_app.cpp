@@ -19,7 +19,8 @@ CRhythmApp::~CRhythmApp() {
 }
 
 HRESULT CRhythmApp::LoadSettings() {
-    LoadDateSet(Month, Day, Year, Shown);
+    // A store that is not a registry file is kept aside now, before the exit's save replaces it.
+    KeepUnreadableStore(LoadDateSet(Month, Day, Year, Shown));
     return S_OK;
 }
 

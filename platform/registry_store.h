@@ -1,7 +1,9 @@
 // Where the registry keeps HKEY_CURRENT_USER, and why the last write failed, so a program can
-// tell its user which file did not get its values.
+// tell its user which file did not get its values; and ways to make a group of values one
+// write or one read, so a set of them is never half old and half new.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace platform {
@@ -10,9 +12,62 @@ namespace platform {
 // can be found.
 std::string RegistryStoreFile();
 
-// Why the calling thread's last registry write (RegCreateKeyExW creating a key,
-// RegSetValueExW) failed, in the system's words ("No space left on device"); "" when it
-// succeeded or nothing was written yet.
+// Why the calling thread's last registry write (RegCreateKeyExW, RegSetValueExW, a batch's
+// Commit) failed, in the system's words ("No space left on device"); "" when it succeeded or
+// nothing was written yet.
 std::string LastRegistryWriteError();
+
+// The calling thread's registry writes, from here to Commit, as one replace of the file. The
+// store's lock is held from construction, the file is read once, and each call's change goes
+// to that copy in memory; Commit writes it (when anything changed) with one atomic replace.
+// A batch destroyed without Commit writes nothing. Calls on other threads, and from other
+// processes, wait for the lock. One batch per thread: a second one inside it adds to the first.
+class RegistryWriteBatch {
+  public:
+    RegistryWriteBatch();
+    ~RegistryWriteBatch();
+    RegistryWriteBatch(const RegistryWriteBatch&) = delete;
+    RegistryWriteBatch& operator=(const RegistryWriteBatch&) = delete;
+
+    // False when the batch could not be written, or a call in it failed to reach the store;
+    // the file is then as it was, and LastRegistryWriteError says why.
+    bool Commit();
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> m_state;
+};
+
+// The calling thread's registry reads, while it lives, from one read of the file taken at its
+// construction, so values read together come from one version of the file.
+class RegistryReadSnapshot {
+  public:
+    enum class Kind {
+        Missing,     // no file (or no home folder): nothing was stored yet
+        Readable,    // read
+        Unreadable,  // a file that is not a registry store: reads see an empty store
+        Failed,      // a file that cannot be opened or read: reads fail
+    };
+
+    RegistryReadSnapshot();
+    ~RegistryReadSnapshot();
+    RegistryReadSnapshot(const RegistryReadSnapshot&) = delete;
+    RegistryReadSnapshot& operator=(const RegistryReadSnapshot&) = delete;
+
+    Kind Found() const;
+    // Unreadable or Failed: why, in a few words ("Is a directory", "it holds a NUL byte").
+    const std::string& Reason() const;
+
+    struct State;
+
+  private:
+    std::unique_ptr<State> m_state;
+};
+
+// Copies a store that is not a registry file aside as registry.reg.bad-<UTC time>, so it is
+// kept before a save replaces it (a later save does not copy it again). The copy's path; ""
+// when the file is readable after all, or with `reason` set when no copy could be made.
+std::string KeepUnreadableRegistryStore(std::string& reason);
 
 }  // namespace platform

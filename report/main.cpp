@@ -37,7 +37,14 @@ int main(int argc, char** argv) {
     }
     const Options& options = command.options;
     const CivilDate date = options.date ? *options.date : LocalToday();
-    const std::vector<Person> persons = options.persons.empty() ? StoredPersons() : options.persons;
+    std::vector<Person> persons = options.persons;
+    if (persons.empty()) {
+        std::string error;
+        if (!StoredPersons(persons, error)) {
+            std::fprintf(stderr, "wavecycle-report: %s\n", error.c_str());
+            return kExitStoreUnreadable;
+        }
+    }
     if (options.notify) {
         // Run from a timer: silent unless something is wrong.
         const std::string why = SendReminders(DueReminders(date, persons, options.ahead));
@@ -47,8 +54,9 @@ int main(int argc, char** argv) {
         }
         return kExitDone;
     }
-    const Report report = BuildReport(date, persons, options.days,
-                                      options.format == OutputFormat::Ics ? kLastIcsYear : kLastYear);
+    const Report report =
+        BuildReport(date, persons, options.days,
+                    options.format == OutputFormat::Ics ? kLastIcsYear : kLastYear);
 
     ReportWriter out(stdout);
     switch (options.format) {

@@ -4,15 +4,20 @@
 
 #include "settings/settings.h"
 
-std::vector<Person> StoredPersons() {
+bool StoredPersons(std::vector<Person>& persons, std::string& error) {
     EntryValues month{};
     EntryValues day{};
     EntryValues year{};
     EntryValues shown{};
-    LoadDateSet(month, day, year, shown);
+    const StoreStatus status = LoadDateSet(month, day, year, shown);
+    if (status.found == StoreStatus::Found::Unreadable ||
+        status.found == StoreStatus::Found::Failed) {
+        error = "cannot read the stored dates in " + status.file + ": " + status.reason;
+        return false;
+    }
 
     constexpr std::array<const char*, kDateSetEntries - 1> kNames{"master", "slave 1", "slave 2"};
-    std::vector<Person> persons;
+    persons.clear();
     for (int entry = 1; entry < kDateSetEntries; ++entry) {
         Person person;
         person.name = kNames[static_cast<std::size_t>(entry - 1)];
@@ -23,5 +28,5 @@ std::vector<Person> StoredPersons() {
         person.year = year[entry];
         persons.push_back(person);
     }
-    return persons;
+    return true;
 }

@@ -12,9 +12,18 @@ std::string ValueName(const char* prefix, int entry) {
     return prefix + std::to_string(entry);
 }
 
+// The store's file as a line names it.
+std::string FileName() {
+    std::string file = platform::RegistryStoreFile();
+    return file.empty() ? "the settings file" : file;
+}
+
 }  // namespace
 
-void LoadDateSet(EntryValues& month, EntryValues& day, EntryValues& year, EntryValues& shown) {
+StoreStatus LoadDateSet(EntryValues& month, EntryValues& day, EntryValues& year,
+                        EntryValues& shown) {
+    // One read for the eight values: a save by another program in between cannot mix two sets.
+    const platform::RegistryReadSnapshot snapshot;
     for (int i = 0; i < kDateSetEntries; ++i) {
         LONG fields[3] = {kDefaultDay, kDefaultMonth, kDefaultYear};
         char text[kSettingTextBytes];
@@ -30,10 +39,54 @@ void LoadDateSet(EntryValues& month, EntryValues& day, EntryValues& year, EntryV
             ParseNumberText(text, shown[i]);
         }
     }
+    StoreStatus status;
+    status.file = platform::RegistryStoreFile();
+    status.reason = snapshot.Reason();
+    using Kind = platform::RegistryReadSnapshot::Kind;
+    switch (snapshot.Found()) {
+        case Kind::Missing:
+            status.found = StoreStatus::Found::Nothing;
+            break;
+        case Kind::Readable:
+            status.found = StoreStatus::Found::Values;
+            break;
+        case Kind::Unreadable:
+            status.found = StoreStatus::Found::Unreadable;
+            break;
+        case Kind::Failed:
+            status.found = StoreStatus::Found::Failed;
+            break;
+    }
+    return status;
+}
+
+void KeepUnreadableStore(const StoreStatus& status) {
+    if (status.found != StoreStatus::Found::Unreadable) {
+        return;
+    }
+    std::string why;
+    const std::string copy = platform::KeepUnreadableRegistryStore(why);
+    if (copy.empty() && why.empty()) {
+        return;  // readable by now: mended by hand in the meantime
+    }
+    const std::string file = FileName();
+    if (copy.empty()) {
+        std::fprintf(stderr,
+                     "Wavecycle: could not read the dates in %s: %s; the defaults are shown, and "
+                     "the file could not be copied aside: %s.\n",
+                     file.c_str(), status.reason.c_str(), why.c_str());
+        return;
+    }
+    std::fprintf(stderr,
+                 "Wavecycle: could not read the dates in %s: %s; it is kept as %s and the "
+                 "defaults are shown.\n",
+                 file.c_str(), status.reason.c_str(), copy.c_str());
 }
 
 bool SaveDateSet(const EntryValues& month, const EntryValues& day, const EntryValues& year,
                  const EntryValues& shown) {
+    // The eight values as one replace of the file: a crash in the middle leaves the old set.
+    platform::RegistryWriteBatch batch;
     std::string reason;
     for (int i = 0; i < kDateSetEntries; ++i) {
         const std::string date = FormatDateText(day[i], month[i], year[i]);
@@ -48,12 +101,16 @@ bool SaveDateSet(const EntryValues& month, const EntryValues& day, const EntryVa
             }
         }
     }
-    if (reason.empty()) {
+    // A set with a value missing is not written at all.
+    if (reason.empty() && batch.Commit()) {
         return true;
     }
-    std::string file = platform::RegistryStoreFile();
+    if (reason.empty()) {
+        reason = platform::LastRegistryWriteError();
+    }
+    const std::string file = FileName();
     std::fprintf(stderr,
                  "Wavecycle: could not save the dates to %s: %s; this run's changes may be lost.\n",
-                 file.empty() ? "the settings file" : file.c_str(), reason.c_str());
+                 file.c_str(), reason.c_str());
     return false;
 }

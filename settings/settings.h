@@ -41,10 +41,31 @@ inline constexpr LONG kDefaultMonth = 7;
 inline constexpr LONG kDefaultYear = 1975;
 inline constexpr LONG kDefaultShown[kDateSetEntries] = {1, 1, 0, 0};
 
-// Every entry to its default, then each date field and chart switch the store holds over it.
-void LoadDateSet(EntryValues& month, EntryValues& day, EntryValues& year, EntryValues& shown);
+// What LoadDateSet found where the store's file should be.
+struct StoreStatus {
+    enum class Found {
+        Nothing,     // no file: nothing was saved yet
+        Values,      // a store, read
+        Unreadable,  // a file that is not a store (a NUL byte, too big, not REGEDIT4)
+        Failed,      // a file that cannot be opened or read (a folder, no permission)
+    };
+    Found found = Found::Nothing;
+    std::string file;    // "" when no home folder can be found
+    std::string reason;  // Unreadable and Failed: why, in a few words
+};
 
-// Writes the eight values. When any write fails, one line on standard error names the store's
-// file and the reason; the result is then false.
+// Every entry to its default, then each date field and chart switch the store holds over it,
+// all eight from one read of the store.
+StoreStatus LoadDateSet(EntryValues& month, EntryValues& day, EntryValues& year,
+                        EntryValues& shown);
+
+// For a store that LoadDateSet found Unreadable: copies it aside, so the save that replaces it
+// loses nothing, and says in one line on standard error which file was kept and that the
+// defaults are shown.
+void KeepUnreadableStore(const StoreStatus& status);
+
+// Writes the eight values as one replace of the store's file: all of them or, when any write
+// fails, none, with one line on standard error naming the store's file and the reason; the
+// result is then false.
 bool SaveDateSet(const EntryValues& month, const EntryValues& day, const EntryValues& year,
                  const EntryValues& shown);

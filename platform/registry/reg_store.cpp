@@ -8,9 +8,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <vector>
 
 #include "platform/registry/testing.h"
@@ -21,6 +23,8 @@ namespace {
 
 using testing::Step;
 
+constexpr int kKill = -1;  // the fault plan's "error" that ends the process instead
+
 std::atomic<int> g_faultStep{-1};
 std::atomic<int> g_faultError{0};
 
@@ -28,18 +32,24 @@ std::atomic<int> g_faultError{0};
 bool Injected(Step step) {
     int expected = static_cast<int>(step);
     if (g_faultStep.load() == expected && g_faultStep.compare_exchange_strong(expected, -1)) {
+        if (g_faultError.load() == kKill) {
+            ::raise(SIGKILL);
+        }
         errno = g_faultError.load();
         return true;
     }
     return false;
 }
 
-// The errno behind the calling thread's last failure, and the reason of its last failed write.
+// Why the calling thread's last step failed: an errno, or words of our own where no system
+// call failed; and the reason of its last failed write call.
 thread_local int t_lastErrno = 0;
+thread_local std::string t_lastReason;
 thread_local std::string t_lastWriteError;
 
 LONG ErrorFromErrno(int error, LONG otherwise) {
     t_lastErrno = error;
+    t_lastReason.clear();
     switch (error) {
         case ENOSPC:
         case EDQUOT:
@@ -56,6 +66,31 @@ LONG ErrorFromErrno(int error, LONG otherwise) {
         default:
             return otherwise;
     }
+}
+
+LONG FailBecause(std::string reason, LONG code) {
+    t_lastErrno = 0;
+    t_lastReason = std::move(reason);
+    return code;
+}
+
+std::string ErrnoText(int error) {
+    char buffer[128];
+    return ::strerror_r(error, buffer, sizeof buffer);  // the GNU form
+}
+
+// The words for the last failure, or for a code no step explained.
+std::string ReasonText(LONG rc) {
+    if (!t_lastReason.empty()) {
+        return t_lastReason;
+    }
+    if (t_lastErrno != 0) {
+        return ErrnoText(t_lastErrno);
+    }
+    if (rc == ERROR_INVALID_PARAMETER || rc == ERROR_INVALID_NAME) {
+        return "the value was refused (error " + std::to_string(rc) + ")";
+    }
+    return "the file could not be written (error " + std::to_string(rc) + ")";
 }
 
 class Fd {
@@ -151,7 +186,7 @@ bool MakeFolders(const std::string& folder) {
 enum class FileState { Missing, Read, TooBig };
 
 // Reads at most kMaxFileBytes + 1 bytes: anything bigger is not a file this store made.
-LONG ReadWhole(const std::string& file, std::string& text, FileState& state) {
+LONG ReadWhole(const std::string& file, std::string& text, FileState& state, struct stat& st) {
     text.clear();
     // O_NONBLOCK so a FIFO put in the file's place cannot hang the program.
     Fd fd(OpenRetry(file.c_str(), O_RDONLY | O_NONBLOCK));
@@ -162,9 +197,14 @@ LONG ReadWhole(const std::string& file, std::string& text, FileState& state) {
         }
         return ErrorFromErrno(errno, ERROR_CANTREAD);
     }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return ERROR_CANTREAD;
+    if (::fstat(fd.Get(), &st) != 0) {
+        return ErrorFromErrno(errno, ERROR_CANTREAD);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return ErrorFromErrno(EISDIR, ERROR_CANTREAD);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return FailBecause("Not a regular file", ERROR_CANTREAD);  // a FIFO, a device, a socket
     }
     char buffer[16384];
     while (text.size() <= kMaxFileBytes) {
@@ -185,6 +225,32 @@ LONG ReadWhole(const std::string& file, std::string& text, FileState& state) {
     return ERROR_SUCCESS;
 }
 
+// What was read, as a store; `why` says what is wrong with a file that is not one.
+void ToStoreRead(FileState state, const std::string& text, StoreRead& read) {
+    read = StoreRead{};
+    if (state == FileState::Missing) {
+        return;
+    }
+    read.state = StoreRead::State::Unreadable;
+    if (state == FileState::TooBig) {
+        read.why = "not a registry file (larger than 1 MiB)";
+        return;
+    }
+    ParseResult parsed = Parse(text);
+    switch (parsed.status) {
+        case ParseStatus::Readable:
+            read.state = StoreRead::State::Readable;
+            read.document = std::move(parsed.document);
+            return;
+        case ParseStatus::NotText:
+            read.why = "not a registry file (it holds a NUL byte)";
+            return;
+        case ParseStatus::NotRegedit:
+            read.why = "not a registry file (it does not begin with REGEDIT4)";
+            return;
+    }
+}
+
 // Where a save goes. A store kept as a symbolic link (say into a dotfiles folder) is saved
 // through it: the new file is made beside the link's final target and renamed over that, so the
 // link stays a link and the rename stays within the target's file system.
@@ -203,7 +269,11 @@ LONG ResolveTarget(const StorePaths& paths, Target& target) {
     char* resolved = ::realpath(paths.file.c_str(), nullptr);
     if (resolved == nullptr) {
         // A link to nothing is not replaced by a file: the user meant it to lead somewhere.
-        return errno == ENOENT ? ERROR_CANTWRITE : ErrorFromErrno(errno, ERROR_CANTWRITE);
+        if (errno == ENOENT) {
+            return FailBecause(ErrnoText(ENOENT) + " (the file is a link to nothing)",
+                               ERROR_CANTWRITE);
+        }
+        return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
     target.file = resolved;
     std::free(resolved);
@@ -213,9 +283,32 @@ LONG ResolveTarget(const StorePaths& paths, Target& target) {
     return ERROR_SUCCESS;
 }
 
+// A file as it stood when it was read: while none of this changes, neither did its bytes.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec modified{};
+    timespec changed{};
+
+    static Identity Of(const struct stat& st) {
+        return Identity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    }
+    bool operator==(const Identity& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The unreadable file this process last copied aside, so the save that follows does not copy
+// it a second time.
+std::mutex g_keptMutex;
+Identity g_kept;
+
 // Copies the unreadable file to registry.reg.bad-<UTC time>[-n] in the config folder, synced,
 // before it is replaced. Beside a link, not its target: that is where the user looks.
-LONG Backup(const StorePaths& paths, const Target& target) {
+LONG Backup(const StorePaths& paths, const Target& target, std::string& copy) {
     if (Injected(Step::Backup)) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
@@ -261,6 +354,7 @@ LONG Backup(const StorePaths& paths, const Target& target) {
         ::unlink(name.c_str());
         return ErrorFromErrno(error, ERROR_CANTWRITE);
     }
+    copy = name;
     return ERROR_SUCCESS;
 }
 
@@ -320,6 +414,102 @@ std::string HomeFolder() {
     return {};
 }
 
+// One read-modify-write of the file: the lock from Begin until the object is gone, the file
+// read once, and at most one replace.
+class Transaction {
+  public:
+    LONG Begin(const StorePaths& paths) {
+        m_paths = paths;
+        if (!MakeFolders(paths.folder)) {
+            return ErrorFromErrno(errno, ERROR_CANTWRITE);
+        }
+        if (!Injected(Step::Lock)) {
+            m_lock = Fd(OpenRetry(paths.lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600));
+        }
+        if (m_lock.Get() < 0) {
+            return ErrorFromErrno(errno, ERROR_CANTWRITE);
+        }
+        // flock, not fcntl: its locks belong to the open file, so threads of one process
+        // exclude each other too. Released when the descriptor closes, or when the process dies.
+        int locked;
+        do {
+            locked = ::flock(m_lock.Get(), LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        if (locked != 0) {
+            return ErrorFromErrno(errno, ERROR_CANTWRITE);
+        }
+        LONG rc = ResolveTarget(paths, m_target);
+        if (rc != ERROR_SUCCESS) {
+            return rc;
+        }
+        std::string text;
+        FileState state = FileState::Missing;
+        struct stat st {};
+        rc = ReadWhole(m_target.file, text, state, st);
+        if (rc != ERROR_SUCCESS) {
+            return rc;  // never write over a file we could not read
+        }
+        StoreRead read;
+        ToStoreRead(state, text, read);
+        m_unreadable = read.state == StoreRead::State::Unreadable;
+        if (m_unreadable) {
+            m_identity = Identity::Of(st);
+        }
+        document = std::move(read.document);
+        return ERROR_SUCCESS;
+    }
+
+    // Copies an unreadable file aside now; "" for a readable one.
+    LONG KeepUnreadable(std::string& copy) {
+        copy.clear();
+        if (!m_unreadable) {
+            return ERROR_SUCCESS;
+        }
+        LONG rc = Backup(m_paths, m_target, copy);
+        if (rc == ERROR_SUCCESS) {
+            std::lock_guard<std::mutex> lock(g_keptMutex);
+            g_kept = m_identity;
+        }
+        return rc;
+    }
+
+    LONG Commit() {
+        if (!changed) {
+            return ERROR_SUCCESS;
+        }
+        std::string text = Serialize(document);
+        // Past the limit the store could not read its own file back: the old file stays.
+        if (text.size() > kMaxFileBytes) {
+            return FailBecause("the file would grow past its limit of 1 MiB", ERROR_CANTWRITE);
+        }
+        if (m_unreadable) {
+            bool kept;
+            {
+                std::lock_guard<std::mutex> lock(g_keptMutex);
+                kept = g_kept == m_identity;
+            }
+            std::string copy;
+            LONG rc = kept ? ERROR_SUCCESS : Backup(m_paths, m_target, copy);
+            if (rc != ERROR_SUCCESS) {
+                return rc;
+            }
+        }
+        return Replace(m_target, text);
+    }
+
+    const StorePaths& Paths() const { return m_paths; }
+
+    Document document;
+    bool changed = false;
+
+  private:
+    StorePaths m_paths;
+    Fd m_lock;
+    Target m_target;
+    bool m_unreadable = false;
+    Identity m_identity;
+};
+
 }  // namespace
 
 LONG ResolveStorePaths(StorePaths& paths) {
@@ -330,7 +520,10 @@ LONG ResolveStorePaths(StorePaths& paths) {
     } else {
         std::string home = HomeFolder();
         if (home.empty()) {
-            return ERROR_PATH_NOT_FOUND;
+            return FailBecause(ErrnoText(ENOENT) +
+                                   " (no home folder: HOME is not set and the user has no "
+                                   "password entry)",
+                               ERROR_PATH_NOT_FOUND);
         }
         config = home + "/.config";
     }
@@ -344,92 +537,115 @@ LONG ResolveStorePaths(StorePaths& paths) {
     return ERROR_SUCCESS;
 }
 
-LONG LoadStore(const StorePaths& paths, Document& document) {
+LONG ReadStore(const StorePaths& paths, StoreRead& read) {
     std::string text;
     FileState state = FileState::Missing;
-    LONG rc = ReadWhole(paths.file, text, state);
+    struct stat st {};
+    LONG rc = ReadWhole(paths.file, text, state, st);
     if (rc != ERROR_SUCCESS) {
         return rc;
     }
-    document = Document{};
-    if (state == FileState::Read) {
-        ParseResult parsed = Parse(text);
-        if (parsed.status == ParseStatus::Readable) {
-            document = std::move(parsed.document);
-        }
-    }
+    ToStoreRead(state, text, read);
     return ERROR_SUCCESS;
 }
 
+}  // namespace platform::registry
+
+// The calling thread's open batch and snapshot.
+struct platform::RegistryWriteBatch::State {
+    LONG rc = ERROR_SUCCESS;  // why the batch cannot be written: Begin's failure, or a call's
+    std::string reason;
+    registry::Transaction transaction;
+    bool nested = false;  // inside another batch of this thread, which does the work
+};
+
+struct platform::RegistryReadSnapshot::State {
+    Kind kind = Kind::Missing;
+    LONG rc = ERROR_SUCCESS;  // Failed: what every read returns
+    std::string reason;
+    registry::StorePaths paths;
+    registry::StoreRead read;
+    bool nested = false;
+};
+
+namespace platform::registry {
 namespace {
 
-LONG UpdateStoreLocked(const StorePaths& paths, const std::function<LONG(Document&, bool&)>& edit) {
-    if (!MakeFolders(paths.folder)) {
-        return ErrorFromErrno(errno, ERROR_CANTWRITE);
-    }
-    Fd lock;
-    if (!Injected(Step::Lock)) {
-        lock = Fd(OpenRetry(paths.lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600));
-    }
-    if (lock.Get() < 0) {
-        return ErrorFromErrno(errno, ERROR_CANTWRITE);
-    }
-    // flock, not fcntl: its locks belong to the open file, so threads of one process exclude
-    // each other too. Released when the descriptor closes, or when the process dies.
-    int locked;
-    do {
-        locked = ::flock(lock.Get(), LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-        return ErrorFromErrno(errno, ERROR_CANTWRITE);
-    }
+thread_local RegistryWriteBatch::State* t_batch = nullptr;
+thread_local RegistryReadSnapshot::State* t_snapshot = nullptr;
 
-    Target target;
-    LONG rc = ResolveTarget(paths, target);
-    if (rc != ERROR_SUCCESS) {
-        return rc;
-    }
-    std::string text;
-    FileState state = FileState::Missing;
-    rc = ReadWhole(target.file, text, state);
-    if (rc != ERROR_SUCCESS) {
-        return rc;  // never write over a file we could not read
-    }
-    Document document;
-    bool unreadable = state == FileState::TooBig;
-    if (state == FileState::Read) {
-        ParseResult parsed = Parse(text);
-        unreadable = parsed.status != ParseStatus::Readable;
-        if (!unreadable) {
-            document = std::move(parsed.document);
-        }
-    }
-    bool changed = false;
-    rc = edit(document, changed);
-    if (rc != ERROR_SUCCESS || !changed) {
-        return rc;
-    }
-    if (unreadable) {
-        rc = Backup(paths, target);
-        if (rc != ERROR_SUCCESS) {
-            return rc;
-        }
-    }
-    return Replace(target, Serialize(document));
+RegistryWriteBatch::State* BatchFor(const StorePaths& paths) {
+    return t_batch != nullptr && t_batch->transaction.Paths() == paths ? t_batch : nullptr;
+}
+
+// A failure recorded earlier, as the calling call's own.
+LONG Repeat(LONG rc, const std::string& reason) {
+    return FailBecause(reason, rc);
 }
 
 }  // namespace
 
+LONG LoadStore(const StorePaths& paths, Document& scratch, const Document*& document) {
+    if (RegistryWriteBatch::State* batch = BatchFor(paths)) {
+        if (batch->rc != ERROR_SUCCESS) {
+            return Repeat(batch->rc, batch->reason);
+        }
+        document = &batch->transaction.document;
+        return ERROR_SUCCESS;
+    }
+    if (t_snapshot != nullptr && t_snapshot->paths == paths) {
+        if (t_snapshot->rc != ERROR_SUCCESS) {
+            return Repeat(t_snapshot->rc, t_snapshot->reason);
+        }
+        document = &t_snapshot->read.document;
+        return ERROR_SUCCESS;
+    }
+    StoreRead read;
+    LONG rc = ReadStore(paths, read);
+    if (rc == ERROR_SUCCESS) {
+        scratch = std::move(read.document);
+        document = &scratch;
+    }
+    return rc;
+}
+
 LONG UpdateStore(const StorePaths& paths, const std::function<LONG(Document&, bool&)>& edit) {
+    if (RegistryWriteBatch::State* batch = BatchFor(paths)) {
+        if (batch->rc != ERROR_SUCCESS) {
+            return Repeat(batch->rc, batch->reason);
+        }
+        bool changed = false;
+        LONG rc = edit(batch->transaction.document, changed);
+        batch->transaction.changed = batch->transaction.changed || changed;
+        return rc;
+    }
+    Transaction transaction;
+    LONG rc = transaction.Begin(paths);
+    if (rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    rc = edit(transaction.document, transaction.changed);
+    if (rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    return transaction.Commit();
+}
+
+void BeginCall() {
     t_lastErrno = 0;
-    LONG rc = UpdateStoreLocked(paths, edit);
+    t_lastReason.clear();
+}
+
+LONG EndWriteCall(LONG rc) {
     if (rc == ERROR_SUCCESS) {
         t_lastWriteError.clear();
-    } else if (t_lastErrno != 0) {
-        char buffer[128];
-        t_lastWriteError = ::strerror_r(t_lastErrno, buffer, sizeof buffer);  // the GNU form
-    } else {
-        t_lastWriteError = "the file could not be written (error " + std::to_string(rc) + ")";
+        return rc;
+    }
+    t_lastWriteError = ReasonText(rc);
+    // A batch with a failed call is not written: its set would lack that value.
+    if (t_batch != nullptr && t_batch->rc == ERROR_SUCCESS) {
+        t_batch->rc = rc;
+        t_batch->reason = t_lastWriteError;
     }
     return rc;
 }
@@ -439,6 +655,10 @@ namespace testing {
 void FailNext(Step step, int error) {
     g_faultError.store(error);
     g_faultStep.store(static_cast<int>(step));
+}
+
+void KillAt(Step step) {
+    FailNext(step, kKill);
 }
 
 void ClearFaults() {
@@ -461,6 +681,110 @@ std::string RegistryStoreFile() {
 
 std::string LastRegistryWriteError() {
     return registry::t_lastWriteError;
+}
+
+RegistryWriteBatch::RegistryWriteBatch() : m_state(std::make_unique<State>()) {
+    if (registry::t_batch != nullptr) {
+        m_state->nested = true;
+        return;
+    }
+    registry::t_batch = m_state.get();
+    registry::BeginCall();
+    registry::StorePaths paths;
+    LONG rc = registry::ResolveStorePaths(paths);
+    if (rc == ERROR_SUCCESS) {
+        rc = m_state->transaction.Begin(paths);
+    }
+    if (rc != ERROR_SUCCESS) {
+        m_state->rc = rc;
+        m_state->reason = registry::ReasonText(rc);
+    }
+}
+
+RegistryWriteBatch::~RegistryWriteBatch() {
+    if (registry::t_batch == m_state.get()) {
+        registry::t_batch = nullptr;
+    }
+}
+
+bool RegistryWriteBatch::Commit() {
+    if (m_state->nested) {
+        return registry::t_batch == nullptr || registry::t_batch->rc == ERROR_SUCCESS;
+    }
+    if (registry::t_batch != m_state.get()) {
+        return m_state->rc == ERROR_SUCCESS;  // committed already
+    }
+    registry::t_batch = nullptr;  // calls after this one write on their own
+    registry::BeginCall();
+    LONG rc = m_state->rc != ERROR_SUCCESS ? registry::Repeat(m_state->rc, m_state->reason)
+                                           : m_state->transaction.Commit();
+    registry::EndWriteCall(rc);
+    m_state->rc = rc;
+    m_state->reason = registry::t_lastWriteError;
+    m_state->transaction = registry::Transaction{};  // the lock goes now
+    return rc == ERROR_SUCCESS;
+}
+
+RegistryReadSnapshot::RegistryReadSnapshot() : m_state(std::make_unique<State>()) {
+    m_state->nested = registry::t_snapshot != nullptr;
+    registry::BeginCall();
+    if (registry::ResolveStorePaths(m_state->paths) != ERROR_SUCCESS) {
+        return;  // no home: nothing stored; the calls fail as they always do
+    }
+    LONG rc = registry::ReadStore(m_state->paths, m_state->read);
+    if (rc != ERROR_SUCCESS) {
+        m_state->kind = Kind::Failed;
+        m_state->rc = rc;
+        m_state->reason = registry::ReasonText(rc);
+    } else if (m_state->read.state == registry::StoreRead::State::Readable) {
+        m_state->kind = Kind::Readable;
+    } else if (m_state->read.state == registry::StoreRead::State::Unreadable) {
+        m_state->kind = Kind::Unreadable;
+        m_state->reason = m_state->read.why;
+    }
+    if (!m_state->nested) {
+        registry::t_snapshot = m_state.get();
+    }
+}
+
+RegistryReadSnapshot::~RegistryReadSnapshot() {
+    if (registry::t_snapshot == m_state.get()) {
+        registry::t_snapshot = nullptr;
+    }
+}
+
+RegistryReadSnapshot::Kind RegistryReadSnapshot::Found() const {
+    return m_state->kind;
+}
+
+const std::string& RegistryReadSnapshot::Reason() const {
+    return m_state->reason;
+}
+
+std::string KeepUnreadableRegistryStore(std::string& reason) {
+    reason.clear();
+    registry::BeginCall();
+    registry::StorePaths paths;
+    LONG rc = registry::ResolveStorePaths(paths);
+    std::string copy;
+    if (rc == ERROR_SUCCESS) {
+        // Inside this thread's batch its transaction holds the lock already.
+        if (RegistryWriteBatch::State* batch = registry::BatchFor(paths)) {
+            rc = batch->rc != ERROR_SUCCESS ? registry::Repeat(batch->rc, batch->reason)
+                                            : batch->transaction.KeepUnreadable(copy);
+        } else {
+            registry::Transaction transaction;
+            rc = transaction.Begin(paths);
+            if (rc == ERROR_SUCCESS) {
+                rc = transaction.KeepUnreadable(copy);
+            }
+        }
+    }
+    if (rc != ERROR_SUCCESS) {
+        reason = registry::ReasonText(rc);
+        return {};
+    }
+    return copy;
 }
 
 }  // namespace platform

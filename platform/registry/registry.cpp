@@ -8,7 +8,9 @@
 // stays the same limit. Other types are bytes as given.
 //
 // Every call reads the file afresh (an open, a query), so a hand edit or a value another
-// process wrote is seen at once; nothing of the file is cached between calls.
+// process wrote is seen at once; nothing of the file is cached between calls, except inside
+// the calling thread's write batch or read snapshot (platform/registry_store.h), whose calls
+// all see one read of the file.
 
 #include <cstring>
 #include <mutex>
@@ -118,13 +120,14 @@ LONG CreateOrOpen(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY r
     if (rc != ERROR_SUCCESS) {
         return rc;
     }
-    Document document;
-    rc = LoadStore(child.paths, document);
+    Document scratch;
+    const Document* document = nullptr;
+    rc = LoadStore(child.paths, scratch, document);
     if (rc != ERROR_SUCCESS) {
         return rc;
     }
     DWORD outcome = REG_OPENED_EXISTING_KEY;
-    if (!KeyExists(document, FoldKey(child.path))) {
+    if (!KeyExists(*document, FoldKey(child.path))) {
         if (!create) {
             return ERROR_FILE_NOT_FOUND;
         }
@@ -165,15 +168,17 @@ using namespace platform::registry;
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR /*keyClass*/, DWORD options,
                      REGSAM desired, LPSECURITY_ATTRIBUTES /*attributes*/, PHKEY result,
                      LPDWORD disposition) {
+    BeginCall();
     if (result == nullptr) {
-        return ERROR_INVALID_PARAMETER;
+        return EndWriteCall(ERROR_INVALID_PARAMETER);
     }
     *result = nullptr;
     // Every key here is kept on disk; there are no volatile keys.
     if (reserved != 0 || options != REG_OPTION_NON_VOLATILE) {
-        return ERROR_INVALID_PARAMETER;
+        return EndWriteCall(ERROR_INVALID_PARAMETER);
     }
-    return Guarded([&] { return CreateOrOpen(key, subKey, desired, true, result, disposition); });
+    return EndWriteCall(
+        Guarded([&] { return CreateOrOpen(key, subKey, desired, true, result, disposition); }));
 }
 
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result) {
@@ -184,6 +189,7 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKE
     if (options != 0) {
         return ERROR_INVALID_PARAMETER;
     }
+    BeginCall();
     return Guarded([&] { return CreateOrOpen(key, subKey, desired, false, result, nullptr); });
 }
 
@@ -206,10 +212,11 @@ LONG LookupValue(HKEY key, REGSAM need, LPCWSTR valueName, OpenKey& open, std::s
 
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD size) {
+    BeginCall();
     if (reserved != 0 || (data == nullptr && size != 0) || size > kMaxDataBytes) {
-        return ERROR_INVALID_PARAMETER;
+        return EndWriteCall(ERROR_INVALID_PARAMETER);
     }
-    return Guarded([&] {
+    return EndWriteCall(Guarded([&] {
         OpenKey open;
         std::string name;
         LONG rc = LookupValue(key, KEY_SET_VALUE, valueName, open, name);
@@ -239,7 +246,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
             changed = SetValue(document, open.path, name, value);
             return ERROR_SUCCESS;
         });
-    });
+    }));
 }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
@@ -247,6 +254,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
     if (reserved != nullptr || (data != nullptr && size == nullptr)) {
         return ERROR_INVALID_PARAMETER;
     }
+    BeginCall();
     return Guarded([&] {
         OpenKey open;
         std::string name;
@@ -254,12 +262,13 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
         if (rc != ERROR_SUCCESS) {
             return rc;
         }
-        Document document;
-        rc = LoadStore(open.paths, document);
+        Document scratch;
+        const Document* document = nullptr;
+        rc = LoadStore(open.paths, scratch, document);
         if (rc != ERROR_SUCCESS) {
             return rc;
         }
-        const Value* value = FindValue(document, FoldKey(open.path), name);
+        const Value* value = FindValue(*document, FoldKey(open.path), name);
         if (value == nullptr || value->overLong) {
             return ERROR_FILE_NOT_FOUND;  // an over-long value reads as absent, never cut
         }

@@ -3,10 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/biorhythm.h"
@@ -82,21 +90,106 @@ TEST_F(StoreTest, AMissingStoreGivesTheDefaultsAndIsNotCreated) {
     EXPECT_FALSE(std::filesystem::exists(Folder())) << "not even the folder";
 }
 
-TEST_F(StoreTest, AStoreThatCannotBeReadGivesTheDefaults) {
-    const std::string garbage = "this is not a registry file\n\x01\x02";
-    WriteFile(garbage);
-    auto run = RunReport({"--date", "14/3/2025", "--format", "json"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ExpectDefaults(json::parse(run.out).at("persons"));
-    EXPECT_EQ(ReadFile(), garbage);
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"}) << "no backup copy";
+// A store that exists but cannot be read: one line naming the file and the reason, no report,
+// status 1, and the file left as it was. Defaults printed here would pass for the user's dates.
+TEST_F(StoreTest, AStoreThatCannotBeReadIsAnError) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", [this] { fs::create_directories(File()); }, "Is a directory"},
+        {"a FIFO",
+         [this] {
+             fs::create_directories(Folder());
+             ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+         },
+         "Not a regular file"},
+        {"a NUL byte", [this] { WriteFile(report_test::kFixedStore + '\0'); }, "NUL byte"},
+        {"not REGEDIT4", [this] { WriteFile("this is not a registry file\n\x01\x02"); },
+         "REGEDIT4"},
+        {"no permission",
+         [this] {
+             WriteFile(report_test::kFixedStore);
+             fs::permissions(File(), fs::perms::none);
+         },
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Folder());
+        c.make();
+        if (std::string(c.what) == "no permission" && getuid() == 0) {
+            continue;  // root reads it anyway; the settings tests give this reason as another user
+        }
+        const auto run = RunReport({"--date", "14/3/2025"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "wavecycle-report: cannot read the stored dates in " + File().string() +
+                               ": " + run.err.substr(run.err.rfind(": ") + 2));
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"})
+            << "no backup copy, lock or temporary file";
+        // Persons given on the command line need no store.
+        EXPECT_EQ(RunReport({"--date", "14/3/2025", "--person", "a=1/1/2000"}).exitCode, 0);
+    }
+}
 
-    // A file that cannot be read at all: here a folder in its place.
-    std::filesystem::remove(File());
-    std::filesystem::create_directory(File());
-    run = RunReport({"--date", "14/3/2025", "--format", "json"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ExpectDefaults(json::parse(run.out).at("persons"));
+// Another program saving whole sets over and over while reports run: each report shows one
+// set, never the persons of one and the rest of another.
+TEST_F(StoreTest, ReportsDuringSavesShowOneWholeSet) {
+    auto set = [](int n) {
+        const std::string d = std::to_string(n);
+        return report_test::StoreText("\"Day_1\"=\"" + d + "/1/1971\"\n\"disp_1\"=\"" + d +
+                                      "\"\n\"Day_2\"=\"" + d + "/2/1972\"\n\"disp_2\"=\"" + d +
+                                      "\"\n\"Day_3\"=\"" + d + "/3/1973\"\n\"disp_3\"=\"" + d +
+                                      "\"\n");
+    };
+    const std::string sets[2] = {set(1), set(2)};
+    WriteFile(sets[0]);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        const std::string temp = (Folder() / "writer.tmp").string();
+        for (int n = 1; !stop.load(); ++n) {
+            std::FILE* f = std::fopen(temp.c_str(), "wb");
+            if (f == nullptr) {
+                return;
+            }
+            std::fwrite(sets[n % 2].data(), 1, sets[n % 2].size(), f);
+            std::fclose(f);
+            std::rename(temp.c_str(), File().c_str());
+        }
+    });
+    int reports = 0;
+    int mixed = 0;
+    int failed = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (; reports < 400 && std::chrono::steady_clock::now() < until; ++reports) {
+        const auto run = RunReport({"--date", "14/3/2025", "--format", "json"});
+        if (run.exitCode != 0) {
+            ++failed;
+            continue;
+        }
+        const json persons = json::parse(run.out).at("persons");
+        const int first = persons.at(0).at("birth").at("day").get<int>();
+        for (std::size_t p = 0; p < 3; ++p) {
+            if (persons[p].at("birth") !=
+                    json({{"day", first}, {"month", p + 1}, {"year", 1971 + p}}) ||
+                persons[p].at("shown") != (first == 1)) {
+                ++mixed;
+                break;
+            }
+        }
+    }
+    stop = true;
+    writer.join();
+    std::printf("%d reports during saves: %d mixed, %d failed\n", reports, mixed, failed);
+    EXPECT_GE(reports, 200) << "too few reports ran in the time allowed";
+    EXPECT_EQ(mixed, 0);
+    EXPECT_EQ(failed, 0);
 }
 
 TEST_F(StoreTest, StoredValuesAreTakenAsTheChartTakesThem) {

@@ -1,9 +1,20 @@
 // The date set through the real registry store in a private configuration folder.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/registry/testing.h"
 #include "registry_fixture.h"
@@ -147,42 +158,294 @@ TEST_F(DateSetTest, ReadSettingLeavesTheBufferAloneWhenNothingIsRead) {
     EXPECT_EQ(ReadSetting("Day_0", out, "Other"), 0) << "another product's key is separate";
 }
 
-TEST_F(DateSetTest, FailedSaveSaysSoOnceAndLeavesTheOldValue) {
+// Set A in the file, with a line of the user's own; set B in memory, every value different.
+constexpr const char* kSetAFile =
+    "REGEDIT4\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Talvin\\Wavecycle]\n"
+    "\"Day_0\"=\"1/1/2001\"\n\"disp_0\"=\"1\"\n"
+    "\"Day_1\"=\"2/2/2002\"\n\"disp_1\"=\"1\"\n"
+    "; mine\n"
+    "\"Day_2\"=\"3/3/2003\"\n\"disp_2\"=\"0\"\n"
+    "\"Day_3\"=\"4/4/2004\"\n\"disp_3\"=\"0\"\n";
+constexpr const char* kSetBFile =
+    "REGEDIT4\n\n"
+    "[HKEY_CURRENT_USER\\Software\\Talvin\\Wavecycle]\n"
+    "\"Day_0\"=\"11/5/1991\"\n\"disp_0\"=\"5\"\n"
+    "\"Day_1\"=\"12/6/1992\"\n\"disp_1\"=\"6\"\n"
+    "; mine\n"
+    "\"Day_2\"=\"13/7/1993\"\n\"disp_2\"=\"7\"\n"
+    "\"Day_3\"=\"14/8/1994\"\n\"disp_3\"=\"8\"\n";
+
+DateSet SetB() {
     DateSet set;
-    set.Load();
-    ASSERT_TRUE(set.Save());
-    const std::string file = File().string();
+    for (int i = 0; i < kDateSetEntries; ++i) {
+        set.day[i] = 11 + i;
+        set.month[i] = 5 + i;
+        set.year[i] = 1991 + i;
+        set.shown[i] = 5 + i;
+    }
+    return set;
+}
+
+struct SaveOutcome {
+    bool saved;
+    std::string err;
+};
+
+SaveOutcome SaveCapturingStderr(const DateSet& set) {
+    ::testing::internal::CaptureStderr();
+    const bool saved = set.Save();
+    return {saved, ::testing::internal::GetCapturedStderr()};
+}
+
+// The one line of a failed save: the file and the reason, and nothing more.
+void ExpectOneSaveLine(const std::string& err, const std::string& file, const std::string& reason) {
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.rfind("Wavecycle: could not save the dates to " + file + ": " + reason, 0), 0u)
+        << err;
+}
+
+// A step of the save failing as the system would fail it: the old set stays whole, or (once the
+// new file is in place) the new set is there whole; one line says why.
+TEST_F(DateSetTest, ASaveFailingAtAnyStepLeavesOneWholeSet) {
     struct Case {
         Step step;
         int error;
         const char* reason;
+        const char* left;  // the file after it
     };
-    for (const Case& c : {Case{Step::OpenTemp, EROFS, "Read-only file system"},
-                          Case{Step::Write, ENOSPC, "No space left on device"}}) {
-        set.day[0] = set.day[0] + 1;
+    const Case cases[] = {
+        {Step::Lock, EACCES, "Permission denied", kSetAFile},
+        {Step::OpenTemp, EROFS, "Read-only file system", kSetAFile},
+        {Step::Write, ENOSPC, "No space left on device", kSetAFile},
+        {Step::SyncFile, EIO, "Input/output error", kSetAFile},
+        {Step::Rename, EDQUOT, "Disk quota exceeded", kSetAFile},
+        {Step::SyncFolder, EIO, "Input/output error", kSetBFile},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        WriteFile(kSetAFile);
         FailNext(c.step, c.error);
-        ::testing::internal::CaptureStderr();
-        EXPECT_FALSE(set.Save());
-        const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(file), std::string::npos) << err;
-        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
-        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_EQ(registry_test::Read(L"Day_0"), L"26/7/1975");
+        const SaveOutcome outcome = SaveCapturingStderr(SetB());
+        EXPECT_FALSE(outcome.saved);
+        ExpectOneSaveLine(outcome.err, File().string(), c.reason);
+        EXPECT_EQ(ReadFile(), c.left);
+        EXPECT_FALSE(std::filesystem::exists(Folder() / "registry.reg.tmp"));
     }
-    // Every write failing (the folder is a file) still gives a single line.
-    std::filesystem::remove_all(Folder());
-    WriteFile("");  // makes the folder
-    std::filesystem::remove_all(Folder());
-    { std::ofstream(Folder()) << "not a folder"; }
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(set.Save());
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    std::filesystem::remove(Folder());
-
     FailNext(Step::Rename, EIO);
     EXPECT_EQ(WriteSetting("Day_0", "1/1/1", kProductName), 0);
     EXPECT_EQ(WriteSetting("Day_0", "1/1/1", kProductName), 1);
+}
+
+// The process killed (SIGKILL) as the save reaches each step: one whole set in the file.
+TEST_F(DateSetTest, ASaveKilledAtAnyStepLeavesOneWholeSet) {
+    // Not a store: the save copies it aside first.
+    const std::string unreadable = std::string(kSetAFile) + '\0';
+    struct Case {
+        Step step;
+        std::string before;
+        std::string left;
+    };
+    const Case cases[] = {
+        {Step::Lock, kSetAFile, kSetAFile},     {Step::OpenTemp, kSetAFile, kSetAFile},
+        {Step::Write, kSetAFile, kSetAFile},    {Step::SyncFile, kSetAFile, kSetAFile},
+        {Step::Rename, kSetAFile, kSetAFile},   {Step::SyncFolder, kSetAFile, kSetBFile},
+        {Step::Backup, unreadable, unreadable}, {Step::Rename, unreadable, unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        WriteFile(c.before);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::registry::testing::KillAt(c.step);
+            SetB().Save();
+            _exit(0);  // the step was never reached
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_TRUE(ReadFile() == c.left) << ReadFile();
+    }
+}
+
+// Runs `body` in a child process as user `uid` (when it differs from ours, which needs root)
+// and returns what it printed on standard error.
+std::string StderrOfChild(uid_t uid, const std::function<void()>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        dup2(fds[1], 2);
+        if (uid != getuid() &&
+            (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) {
+            _exit(3);
+        }
+        body();
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string err;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
+        err.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? err : "child failed";
+}
+
+// A user id with no password entry; file modes bind it even when the tests run as root.
+constexpr uid_t kStranger = 54321;
+
+TEST_F(DateSetTest, TheSaveLineNamesTheRealReason) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the file is a folder", [this] { fs::create_directories(File()); }, "Is a directory"},
+        {"the file is a FIFO",
+         [this] {
+             fs::create_directories(Folder());
+             ASSERT_EQ(mkfifo(File().c_str(), 0600), 0);
+         },
+         "Not a regular file"},
+        {"the config folder is a file", [this] { std::ofstream(Folder()) << "x"; },
+         "Not a directory"},
+        {"a link to nothing",
+         [this] {
+             fs::create_directories(Folder());
+             fs::create_symlink("nowhere.reg", File());
+         },
+         "No such file or directory"},
+        {"a save past the size limit",
+         [this] {
+             std::string text = kSetAFile;
+             while (text.size() < (1u << 20) - 2) {  // set B takes 4 bytes more than set A
+                 text += ";\n";
+             }
+             WriteFile(text);
+         },
+         "the file would grow past its limit of 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Folder());
+        c.make();
+        const std::string before = fs::is_regular_file(File()) ? ReadFile() : "";
+        const SaveOutcome outcome = SaveCapturingStderr(SetB());
+        EXPECT_FALSE(outcome.saved);
+        ExpectOneSaveLine(outcome.err, File().string(), c.reason);
+        EXPECT_TRUE((fs::is_regular_file(File()) ? ReadFile() : "") == before);
+    }
+    fs::remove_all(Folder());
+
+    // These need a user whom file modes stop, and one with no password entry: as root, a child
+    // process takes such a user's id; otherwise the first runs as ourselves.
+    const bool root = getuid() == 0;
+    const uid_t user = root ? kStranger : getuid();
+    WriteFile(kSetAFile);
+    fs::permissions(File(), fs::perms::none);
+    if (root) {
+        ASSERT_EQ(chown(m_root.c_str(), user, user), 0);
+        ASSERT_EQ(chown(Folder().c_str(), user, user), 0);
+        ASSERT_EQ(chown(File().c_str(), user, user), 0);
+    }
+    std::string err = StderrOfChild(user, [] { SetB().Save(); });
+    ExpectOneSaveLine(err, File().string(), "Permission denied");
+    fs::permissions(File(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFile(), kSetAFile);
+
+    if (!root && getpwuid(getuid()) != nullptr) {
+        GTEST_SKIP() << "a user without a password entry needs root";
+    }
+    err = StderrOfChild(user, [] {
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("HOME");
+        SetB().Save();
+    });
+    ExpectOneSaveLine(err, "the settings file", "No such file or directory (no home folder");
+}
+
+TEST_F(DateSetTest, LoadSaysWhatItFoundAndUnreadableStoresKeepTheDefaults) {
+    namespace fs = std::filesystem;
+    using Found = StoreStatus::Found;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        Found found;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no file", [] {}, Found::Nothing, ""},
+        {"set A", [this] { WriteFile(kSetAFile); }, Found::Values, ""},
+        {"a NUL byte", [this] { WriteFile(std::string(kSetAFile) + '\0'); }, Found::Unreadable,
+         "NUL byte"},
+        {"not REGEDIT4", [this] { WriteFile("[HKEY_CURRENT_USER]\n"); }, Found::Unreadable,
+         "REGEDIT4"},
+        {"a folder", [this] { fs::create_directories(File()); }, Found::Failed, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Folder());
+        c.make();
+        DateSet set;
+        const StoreStatus status = LoadDateSet(set.month, set.day, set.year, set.shown);
+        EXPECT_EQ(status.found, c.found);
+        EXPECT_EQ(status.file, File().string());
+        EXPECT_NE(status.reason.find(c.reason), std::string::npos) << status.reason;
+        EXPECT_EQ(set.day[1], c.found == Found::Values ? 2 : 26);
+    }
+}
+
+std::vector<std::filesystem::path> BadCopies(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("registry.reg.bad-", 0) == 0) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+// Found unreadable at start: kept aside at once with one line, and not copied again at exit.
+TEST_F(DateSetTest, AnUnreadableStoreIsKeptAsideAtStartWithOneLine) {
+    const std::string bad = std::string(kSetAFile) + '\0' + "\n";
+    WriteFile(bad);
+    DateSet set;
+    const StoreStatus status = LoadDateSet(set.month, set.day, set.year, set.shown);
+    ::testing::internal::CaptureStderr();
+    KeepUnreadableStore(status);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    auto copies = BadCopies(Folder());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(err, "Wavecycle: could not read the dates in " + File().string() +
+                       ": not a registry file (it holds a NUL byte); it is kept as " +
+                       copies[0].string() + " and the defaults are shown.\n");
+    {
+        std::ifstream in(copies[0], std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bad);
+    }
+    EXPECT_EQ(ReadFile(), bad) << "nothing is written over it before the save";
+
+    ASSERT_TRUE(set.Save());
+    EXPECT_EQ(ReadFile(), kDefaultFile);
+    EXPECT_EQ(BadCopies(Folder()).size(), 1u) << "kept once";
+
+    // A readable store is left alone, without a word.
+    const StoreStatus readable = LoadDateSet(set.month, set.day, set.year, set.shown);
+    ::testing::internal::CaptureStderr();
+    KeepUnreadableStore(readable);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(BadCopies(Folder()).size(), 1u);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ SKIP=77
 expected_files() {
   grep -v '^#' "$SOURCE_DIR/tests/install/installed_files.txt" |
     { if [ "$HAVE_PROGRAM" = 1 ]; then cat; else grep -vx 'bin/wavecycle'; fi; }
-  if [ "$HAVE_REPORT" = 1 ]; then echo bin/wavecycle-report; echo share/man/man1/wavecycle-report.1; fi
+  if [ "$HAVE_REPORT" = 1 ]; then echo bin/wavecycle-report; echo share/man/man1/wavecycle-report.1.gz; fi
 }
 
 # Installing, by hand or by CPack, rewrites the build's install_manifest.txt; the user's own

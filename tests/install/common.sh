@@ -16,8 +16,8 @@ expected_files() {
   if [ "$HAVE_REPORT" = 1 ]; then echo bin/wavecycle-report; echo share/man/man1/wavecycle-report.1.gz; fi
 }
 
-# Installing, by hand or by CPack, rewrites the build's install_manifest.txt; the user's own
-# `make uninstall` needs the one their install left.
+# Installing the build rewrites its install_manifest.txt; the user's own `make uninstall`
+# needs the one their install left.
 keep_manifest() {
   manifest="$BUILD_DIR/install_manifest.txt"
   saved="$WORK_DIR/user-manifest"

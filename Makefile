@@ -1,42 +1,63 @@
 # Front door. `make run` and `make test` are all a fresh machine needs; a plain `make` builds.
 # Every tree is configured after the set-up, on every run (scripts/configure), so flags given
-# again reach it and a failed configure does not stick.
+# again reach it and a failed configure does not stick. `make run` and `make build` need only the
+# build set of packages and build only what the tree is configured for (at first the two
+# programs); `make test` and the targets below it set up everything and turn the tests on, and a
+# tree keeps them on from then.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := build
+CONFIGURE = scripts/configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+WITH_TESTS = -DWAVECYCLE_TESTS=ON -DWAVECYCLE_BENCH=ON
 
-.PHONY: run build configure test asan tsan bench fuzz format clean setup
+.PHONY: run build programs configure test test-build test-configure asan tsan bench fuzz format \
+  clean setup setup-build
+
+setup-build:
+	@scripts/setup build
 
 setup:
-	@scripts/setup
+	@scripts/setup test
 
-configure: setup
-	@scripts/configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+configure: setup-build
+	@$(CONFIGURE) $(CMAKE_FLAGS)
 
 build: configure
 	@cmake --build build -j $(JOBS)
 
-run: build
+# The two programs alone, whatever else the tree is configured for.
+programs: configure
+	@cmake --build build -j $(JOBS) --target wavecycle wavecycle-report
+
+run: programs
 	@build/wavecycle
 
-test: build
+test-configure: setup
+	@$(CONFIGURE) $(WITH_TESTS) $(CMAKE_FLAGS)
+
+test-build: test-configure
+	@cmake --build build -j $(JOBS)
+
+test: test-build
 	@ctest --test-dir build --output-on-failure -j $(JOBS)
 
 asan: setup
-	@scripts/configure build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVECYCLE_SANITIZE=address $(CMAKE_FLAGS)
+	@scripts/configure build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVECYCLE_SANITIZE=address \
+	  -DWAVECYCLE_TESTS=ON $(CMAKE_FLAGS)
 	@cmake --build build-asan -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 tsan: setup
-	@scripts/configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVECYCLE_SANITIZE=thread $(CMAKE_FLAGS)
+	@scripts/configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVECYCLE_SANITIZE=thread \
+	  -DWAVECYCLE_TESTS=ON $(CMAKE_FLAGS)
 	@cmake --build build-tsan -j $(JOBS)
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
-bench: build
+bench: test-build
 	@for b in $$(find build/bench -type f -name 'bench_*' -perm -u+x | sort); do echo "== $$b"; $$b || exit 1; done
 	@echo "== bench/whole_program.sh"; bench/whole_program.sh build/wavecycle
 
@@ -61,10 +82,12 @@ install: build
 	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
 
 uninstall:
-	@DESTDIR="$(DESTDIR)" cmake -DWAVECYCLE_MANIFEST=build/install_manifest.txt -P cmake/Uninstall.cmake
+	@DESTDIR="$(DESTDIR)" scripts/uninstall build/install_manifest.txt
 
-package: build
-	@cmake --build build --target package
+# dpkg-shlibdeps and file come with the full set-up; the tree is configured as `make build` has it.
+package: setup
+	@$(CONFIGURE) $(CMAKE_FLAGS)
+	@cmake --build build -j $(JOBS) --target package
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
@@ -73,5 +96,5 @@ clean:
 	@rm -rf build build-asan build-tsan build-fuzz
 
 # The README's screens, drawn off-screen by the program's own code at twice their size.
-screenshots: build
+screenshots: test-build
 	@build/tools/wavecycle_screens docs

@@ -2,13 +2,43 @@
 # (`make package`). Included at the end of the top-level CMakeLists.txt.
 include(GNUInstallDirs)
 
+# Installs a file written from TEMPLATE by the install itself, once its prefix is known (see
+# cmake/ConfigureInstalled.cmake), so that it names the programs by their installed paths:
+#   wavecycle_install_configured(TEMPLATE template DESTINATION folder RENAME name)
+function(wavecycle_install_configured)
+  cmake_parse_arguments(C "" "TEMPLATE;DESTINATION;RENAME" "" ${ARGN})
+  set(output "${PROJECT_BINARY_DIR}/configured-at-install/${C_RENAME}")
+  install(CODE "
+    set(WAVECYCLE_TEMPLATE \"${C_TEMPLATE}\")
+    set(WAVECYCLE_OUTPUT \"${output}\")
+    set(WAVECYCLE_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/ConfigureInstalled.cmake\")")
+  install(FILES "${output}" DESTINATION "${C_DESTINATION}")
+endfunction()
+
+# Compresses SOURCE into OUTPUT as Debian policy asks of manual pages and changelogs (-n: no
+# name or time stamp, so the same text gives the same bytes); again whenever SOURCE changes.
+function(wavecycle_gzip source output)
+  get_filename_component(folder "${output}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  execute_process(COMMAND gzip -9n -c "${source}" OUTPUT_FILE "${output}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${source}")
+endfunction()
+
 set(_wavecycle_desktop "${PROJECT_SOURCE_DIR}/desktop")
-install(FILES "${_wavecycle_desktop}/wavecycle.desktop"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+set(_wavecycle_doc "${PROJECT_BINARY_DIR}/doc")
+wavecycle_install_configured(TEMPLATE "${_wavecycle_desktop}/wavecycle.desktop.in"
+                             DESTINATION "${CMAKE_INSTALL_DATADIR}/applications"
+                             RENAME wavecycle.desktop)
 install(FILES "${_wavecycle_desktop}/com.talvin.wavecycle.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
-install(FILES "${_wavecycle_desktop}/wavecycle.1" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-foreach(size 16 32 48)
+foreach(page "${_wavecycle_desktop}/wavecycle.1" "${PROJECT_SOURCE_DIR}/report/wavecycle-report.1")
+  get_filename_component(name "${page}" NAME)
+  wavecycle_gzip("${page}" "${_wavecycle_doc}/man/${name}.gz")
+  install(FILES "${_wavecycle_doc}/man/${name}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endforeach()
+foreach(size 16 32 48 64 128 256)
   set(image "${PROJECT_SOURCE_DIR}/assets/wavecycle-${size}.png")
   if(size EQUAL 48)
     set(image "${PROJECT_SOURCE_DIR}/assets/wavecycle.png")
@@ -17,33 +47,53 @@ foreach(size 16 32 48)
           RENAME wavecycle.png)
 endforeach()
 
+# The licence and the history, where Debian keeps them: the copyright file in its
+# machine-readable form around LICENSE's text, and the changelog.
+set(WAVECYCLE_PACKAGE_MAINTAINER "Wavecycle developers <wavecycle@users.noreply.example>"
+    CACHE STRING "Maintainer field of the Debian package")
+# A build folder configured before keeps the old default, which lintian refuses: move it on.
+if(WAVECYCLE_PACKAGE_MAINTAINER STREQUAL "Wavecycle developers <wavecycle@localhost>")
+  set_property(CACHE WAVECYCLE_PACKAGE_MAINTAINER
+               PROPERTY VALUE "Wavecycle developers <wavecycle@users.noreply.example>")
+endif()
+# The copyright file's licence paragraph: LICENSE below its copyright line, each line indented
+# by one space and a blank line written as " .".
+file(READ "${PROJECT_SOURCE_DIR}/LICENSE" WAVECYCLE_LICENSE_TEXT)
+string(REGEX REPLACE "^.*\nCopyright [^\n]*\n+" "" WAVECYCLE_LICENSE_TEXT "${WAVECYCLE_LICENSE_TEXT}")
+string(STRIP "${WAVECYCLE_LICENSE_TEXT}" WAVECYCLE_LICENSE_TEXT)
+string(REPLACE "\n\n" "\n.\n" WAVECYCLE_LICENSE_TEXT "${WAVECYCLE_LICENSE_TEXT}")
+string(REPLACE "\n" "\n " WAVECYCLE_LICENSE_TEXT " ${WAVECYCLE_LICENSE_TEXT}")
+configure_file("${_wavecycle_desktop}/copyright.in" "${_wavecycle_doc}/copyright" @ONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/LICENSE")
+wavecycle_gzip("${_wavecycle_desktop}/changelog" "${_wavecycle_doc}/changelog.gz")
+install(FILES "${_wavecycle_doc}/copyright" "${_wavecycle_doc}/changelog.gz"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/wavecycle")
+
 install(TARGETS wavecycle wavecycle-report RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES "${PROJECT_SOURCE_DIR}/report/wavecycle-report.1"
-        DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 # The daily reminder, which runs wavecycle-report; the user switches it on.
 include("${CMAKE_CURRENT_LIST_DIR}/SystemdUnits.cmake")
 
 # `make uninstall`: removes the files the last install listed in install_manifest.txt.
 add_custom_target(uninstall
-  COMMAND "${CMAKE_COMMAND}" "-DWAVECYCLE_MANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt"
-          -P "${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake"
+  COMMAND "${PROJECT_SOURCE_DIR}/scripts/uninstall" "${PROJECT_BINARY_DIR}/install_manifest.txt"
   COMMENT "Removing the installed files"
   VERBATIM)
 
 # The Debian package. Its library dependencies are read off the programs by dpkg-shlibdeps.
-set(WAVECYCLE_PACKAGE_MAINTAINER "Wavecycle developers <wavecycle@localhost>"
-    CACHE STRING "Maintainer field of the Debian package")
+# CPack installs the one component every rule is in, so its install writes
+# install_manifest_wavecycle.txt and leaves the user's install_manifest.txt alone.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wavecycle)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${WAVECYCLE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "biorhythm chart of three people")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "Wavecycle keeps four dates, a chart date and the birthdays of three people, and for\n"
-       "the chart date's month draws each person's physical, emotional and mental curves and\n"
-       "reads out how well two of them match the first. It shows a 240 x 320 handheld screen\n"
-       "in a desktop window, where mouse clicks are pen taps.")
+       "Wavecycle keeps four dates, a chart date and the birthdays of three people,\n"
+       "and for the chart date's month draws each person's physical, emotional and\n"
+       "mental curves and reads out how well two of them match the first. It shows a\n"
+       "240 x 320 handheld screen in a desktop window, where mouse clicks are pen taps.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};${CMAKE_INSTALL_DEFAULT_COMPONENT_NAME};/")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)

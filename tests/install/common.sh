@@ -13,11 +13,11 @@ SKIP=77
 expected_files() {
   grep -v '^#' "$SOURCE_DIR/tests/install/installed_files.txt" |
     { if [ "$HAVE_PROGRAM" = 1 ]; then cat; else grep -vx 'bin/wavecycle'; fi; }
-  if [ "$HAVE_REPORT" = 1 ]; then echo bin/wavecycle-report; echo share/man/man1/wavecycle-report.1; fi
+  if [ "$HAVE_REPORT" = 1 ]; then echo bin/wavecycle-report; echo share/man/man1/wavecycle-report.1.gz; fi
 }
 
-# Installing, by hand or by CPack, rewrites the build's install_manifest.txt; the user's own
-# `make uninstall` needs the one their install left.
+# Installing the build rewrites its install_manifest.txt; the user's own `make uninstall`
+# needs the one their install left.
 keep_manifest() {
   manifest="$BUILD_DIR/install_manifest.txt"
   saved="$WORK_DIR/user-manifest"

@@ -2,7 +2,7 @@
 # The installed tree, one check per CTest test: install_test.sh setup|tree|desktop-entry|
 # metainfo|man-page|uninstall. `setup` installs the build into WORK_DIR/root with prefix
 # /usr/local, as `make install DESTDIR=...` does; `uninstall` removes it with the same script
-# as `make uninstall`.
+# as `make uninstall`, and a second time finds nothing to remove.
 set -eu
 . "$(dirname "$0")/common.sh"
 
@@ -48,19 +48,23 @@ tree)
     [ "$mode" = 644 ] || fail "$file has mode $mode, not 644"
   done
   # Each icon size is the artwork's own image of that size.
-  cmp "$TREE/share/icons/hicolor/16x16/apps/wavecycle.png" "$SOURCE_DIR/assets/wavecycle-16.png"
-  cmp "$TREE/share/icons/hicolor/32x32/apps/wavecycle.png" "$SOURCE_DIR/assets/wavecycle-32.png"
-  cmp "$TREE/share/icons/hicolor/48x48/apps/wavecycle.png" "$SOURCE_DIR/assets/wavecycle.png"
+  for size in 16 32 64 128 256; do
+    cmp "$TREE/share/icons/hicolor/${size}x$size/apps/wavecycle.png" \
+      "$SOURCE_DIR/assets/wavecycle-$size.png" >&2 || fail "the ${size}x$size icon is not assets/wavecycle-$size.png"
+  done
+  cmp "$TREE/share/icons/hicolor/48x48/apps/wavecycle.png" "$SOURCE_DIR/assets/wavecycle.png" >&2 ||
+    fail "the 48x48 icon is not assets/wavecycle.png"
   finish
   ;;
 
 desktop-entry)
   entry="$TREE/share/applications/wavecycle.desktop"
   desktop-file-validate "$entry" >&2 || fail "desktop-file-validate rejects $entry"
-  # What the validator cannot know: the command and the icon it names are the installed ones.
+  # What the validator cannot know: the command and the icon it names are the installed ones,
+  # the command by its full path under the prefix (PATH need not hold the prefix's bin/).
   exec=$(sed -n 's/^Exec=//p' "$entry")
   icon=$(sed -n 's/^Icon=//p' "$entry")
-  [ "$exec" = wavecycle ] || fail "Exec=$exec, expected the installed program wavecycle"
+  [ "$exec" = "$PREFIX/bin/wavecycle" ] || fail "Exec=$exec, expected $PREFIX/bin/wavecycle"
   [ "$icon" = wavecycle ] || fail "Icon=$icon, expected the installed icon name wavecycle"
   grep -qx "Categories=Utility;" "$entry" || fail "the entry is not in the Utility category"
   echo "ok"
@@ -72,11 +76,17 @@ metainfo)
   grep -q '<launchable type="desktop-id">wavecycle.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not launch the installed desktop entry"
   grep -q '<binary>wavecycle</binary>' "$metainfo" || fail "the metainfo does not name bin/wavecycle"
+  grep -q '<icon type="stock">wavecycle</icon>' "$metainfo" ||
+    fail "the metainfo does not name the installed icon"
+  grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo has no MIT licence"
+  grep -q "<release version=\"$VERSION\"" "$metainfo" || fail "the metainfo has no release $VERSION"
   echo "ok"
   ;;
 
 man-page)
-  page="$TREE/share/man/man1/wavecycle.1"
+  gzip -dc "$TREE/share/man/man1/wavecycle.1.gz" >"$WORK_DIR/wavecycle.1" ||
+    fail "share/man/man1/wavecycle.1.gz is not gzip"
+  page="$WORK_DIR/wavecycle.1"
   # -ww: every warning; -z: format, print nothing. Any output is a fault in the page.
   warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1) || fail "groff cannot format $page"
   [ -z "$warnings" ] || fail "groff warns about $page: $warnings"
@@ -90,14 +100,16 @@ man-page)
   ;;
 
 uninstall)
-  DESTDIR="$ROOT" cmake -DWAVECYCLE_MANIFEST="$WORK_DIR/manifest" \
-    -P "$SOURCE_DIR/cmake/Uninstall.cmake" >&2 || fail "uninstalling failed"
+  DESTDIR="$ROOT" "$SOURCE_DIR/scripts/uninstall" "$WORK_DIR/manifest" >&2 || fail "uninstalling failed"
   left=$(installed)
   [ -z "$left" ] || fail "left after uninstalling: $left"
   [ -f "$FOREIGN" ] || fail "uninstalling removed a file it had not installed"
-  # Nothing left to do is no error.
-  DESTDIR="$ROOT" cmake -DWAVECYCLE_MANIFEST="$WORK_DIR/manifest" \
-    -P "$SOURCE_DIR/cmake/Uninstall.cmake" >&2 || fail "a second uninstall failed"
+  # Nothing left to remove is a failure, told in one line.
+  if DESTDIR="$ROOT" "$SOURCE_DIR/scripts/uninstall" "$WORK_DIR/manifest" 2>"$WORK_DIR/again"; then
+    fail "a second uninstall, with nothing left to remove, succeeded"
+  fi
+  [ "$(wc -l <"$WORK_DIR/again")" -eq 1 ] && grep -q "nothing to remove" "$WORK_DIR/again" ||
+    fail "a second uninstall did not say in one line that nothing was left: $(cat "$WORK_DIR/again")"
   echo "ok"
   ;;
 

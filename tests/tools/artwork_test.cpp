@@ -664,8 +664,9 @@ TEST(AppIcon, DesktopPngs) {
         const char* name;
         uint32_t size;
     };
-    for (const Case& c :
-         {Case{"wavecycle.png", 48}, Case{"wavecycle-32.png", 32}, Case{"wavecycle-16.png", 16}}) {
+    for (const Case& c : {Case{"wavecycle.png", 48}, Case{"wavecycle-32.png", 32},
+                          Case{"wavecycle-16.png", 16}, Case{"wavecycle-64.png", 64},
+                          Case{"wavecycle-128.png", 128}, Case{"wavecycle-256.png", 256}}) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> png = ReadBytes(AssetPath(c.name));
         ASSERT_GE(png.size(), 33u);
@@ -708,8 +709,9 @@ TEST(Generator, ReproducesTheCommittedFiles) {
     fs::remove_all(dir);
     ASSERT_EQ(status, 0);
     const std::vector<std::string> expected = {
-        "background.gif",   "icons.gif",        "large_font.gif", "picker.gif",   "small_font.gif",
-        "wavecycle-16.png", "wavecycle-32.png", "wavecycle.ico",  "wavecycle.png"};
+        "background.gif",   "icons.gif",         "large_font.gif",   "picker.gif",
+        "small_font.gif",   "wavecycle-128.png", "wavecycle-16.png", "wavecycle-256.png",
+        "wavecycle-32.png", "wavecycle-64.png",  "wavecycle.ico",    "wavecycle.png"};
     EXPECT_EQ(written, expected);
 }
 

@@ -63,4 +63,14 @@ void Canvas::Blit(const Canvas& src, int sx, int sy, int w, int h, int dx, int d
     }
 }
 
+Canvas Canvas::Enlarged(int factor) const {
+    Canvas out(m_width * factor, m_height * factor, Rgb{});
+    for (int y = 0; y < out.Height(); ++y) {
+        for (int x = 0; x < out.Width(); ++x) {
+            out.Set(x, y, Get(x / factor, y / factor));
+        }
+    }
+    return out;
+}
+
 }  // namespace wavecycle::art

@@ -33,6 +33,9 @@ class Canvas {
     // Copies src's (sx, sy, w, h) to (dx, dy), skipping pixels equal to key when keyed.
     void Blit(const Canvas& src, int sx, int sy, int w, int h, int dx, int dy, bool keyed, Rgb key);
 
+    // Each pixel as a factor x factor block: pixel art enlarged without blurring it.
+    Canvas Enlarged(int factor) const;
+
   private:
     int m_width;
     int m_height;

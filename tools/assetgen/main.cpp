@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
                              why) &&
                     WritePng(out + "/wavecycle.png", icon48Smooth, why) &&
                     WritePng(out + "/wavecycle-32.png", icon32Smooth, why) &&
-                    WritePng(out + "/wavecycle-16.png", icon16Smooth, why);
+                    WritePng(out + "/wavecycle-16.png", icon16Smooth, why) &&
+                    // Larger desktop sizes: the 32-pixel icon enlarged, blocks and all.
+                    WritePng(out + "/wavecycle-64.png", icon32Smooth.Enlarged(2), why) &&
+                    WritePng(out + "/wavecycle-128.png", icon32Smooth.Enlarged(4), why) &&
+                    WritePng(out + "/wavecycle-256.png", icon32Smooth.Enlarged(8), why);
     return ok ? 0 : Fail(why);
 }

@@ -97,6 +97,7 @@ bool OnPath(const std::string& program) {
 }
 
 std::unique_ptr<Xvfb> Xvfb::Start(std::string* error) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     if (!OnPath("Xvfb")) {
         *error = "Xvfb is not installed (Debian package xvfb; scripts/setup installs it)";
         return nullptr;

@@ -19,6 +19,9 @@ bool OnPath(const std::string& program);
 class Xvfb {
   public:
     // Null, with the reason in *error, when the server cannot be started within a few seconds.
+    // Leaves this process and its children without a session bus (call it before starting
+    // threads): SDL would have dbus-launch start one on the private display, and its files
+    // would outlive the test in XDG_RUNTIME_DIR.
     static std::unique_ptr<Xvfb> Start(std::string* error);
     ~Xvfb();
 

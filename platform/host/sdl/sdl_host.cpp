@@ -448,10 +448,6 @@ struct SdlHost::Impl {
         bool handed = false;
         bool looked = false;
         for (;;) {
-            if (!looked) {
-                looked = true;
-                PollUntil(Clock::now(), connection);  // readable now? no wait
-            }
             if (mustPump || QLength(xDisplay) > 0) {
                 mustPump = false;
                 SDL_Event event;
@@ -470,9 +466,13 @@ struct SdlHost::Impl {
             if (mustPump) {
                 continue;
             }
-            if (Clock::now() >= deadline || !PollUntil(deadline, connection)) {
+            // One look even for a zero wait; a poll that finds the connection readable
+            // returns at once, so none is needed before it.
+            if (looked && Clock::now() >= deadline) {
                 return;
             }
+            looked = true;
+            PollUntil(deadline, connection);
         }
     }
 

@@ -196,6 +196,7 @@ struct SdlHost::Impl {
     // A driver the user names in SDL_VIDEODRIVER is still honoured.
     bool InitDesktopVideo() {
         const NoSessionBusStarted bus;
+        const NoComposeTable compose;
         const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
         const std::vector<std::string> drivers = chosen != nullptr && *chosen != '\0'
                                                      ? std::vector<std::string>{chosen}

@@ -35,8 +35,7 @@ CRhythmApp::FrameInputs CRhythmApp::CurrentInputs() const {
     const RECT* rects[] = {&PanelSrcRect, &MarkerSrcRect, &MinusIconSrcRect, &PlusIconSrcRect,
                            &ExitIconSrcRect};
     for (std::size_t i = 0; i < inputs.sourceRects.size(); ++i) {
-        inputs.sourceRects[i] = {rects[i]->left, rects[i]->top, rects[i]->right,
-                                 rects[i]->bottom};
+        inputs.sourceRects[i] = {rects[i]->left, rects[i]->top, rects[i]->right, rects[i]->bottom};
     }
     inputs.imageStamps = {BackgroundSurface.GetChangeStamp(), PickerSurface.GetChangeStamp(),
                           IconSurface.GetChangeStamp(), LargeFont.GetChangeStamp(),

@@ -185,8 +185,8 @@ int main(int argc, char** argv) {
     if (argc >= 4 && std::strcmp(argv[1], "first-paint") == 0) {
         result = FirstPaint(display, argv[2], argv + 3);
     } else if (argc == 6 && std::strcmp(argv[1], "clicks") == 0) {
-        result = Clicks(display, argv[2], std::atoi(argv[3]), std::atoi(argv[4]),
-                        std::atoi(argv[5]));
+        result =
+            Clicks(display, argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     } else {
         std::fprintf(stderr,
                      "usage: x_probe first-paint NAME COMMAND... | clicks NAME COUNT X Y\n");

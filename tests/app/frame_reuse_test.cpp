@@ -24,9 +24,9 @@ using Clock = std::chrono::steady_clock;
 
 class LoopApp : public TestApp {
   public:
-    using TestApp::TestApp;
     using CRhythmApp::m_chartStateLock;
     using CRhythmApp::RequestDisplayMode;
+    using TestApp::TestApp;
 };
 
 struct DateSetCopy {

@@ -16,6 +16,7 @@ HRESULT CRhythmApp::LoadAssets(CGapiDisplay& /*display*/, HINSTANCE instance) {
     // A reload after a display-mode change runs on the frame thread while taps read the
     // rectangles on the main thread.
     std::lock_guard<std::mutex> lock(m_chartStateLock);
+    m_lastFrameValid = false;
     LoadImage(BackgroundSurface, instance, layout::kBackgroundImage);
     LoadImage(PickerSurface, instance, layout::kPickerImage);
     LoadImage(IconSurface, instance, layout::kIconImage);

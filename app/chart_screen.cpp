@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <span>
 
 #include "app/layout.h"
 #include "app/pixel_buffer.h"
@@ -125,9 +126,8 @@ HRESULT CRhythmApp::DrawChart(CGapiSurface& backBuffer, LONG top, LONG bottom,
     // waiting for the stores of the one before.
     std::int64_t rows[3][kMaxChartColumns];
     for (int c = 0; c < 3; ++c) {
-        for (std::int64_t column = 0; column < columns; ++column) {
-            rows[c][column] = CurveRow(column, startDays[c], kCycles[c], mid, half);
-        }
+        m_curveRows.Rows(startDays[c], kCycles[c], mid, half,
+                         std::span<std::int64_t>(rows[c], static_cast<std::size_t>(columns)));
     }
     // Each column holds, later ones winning: grid dots, the middle line, physical, emotional,
     // mental. No write reaches another column, so each element is drawn for all columns at

@@ -24,12 +24,40 @@ HRESULT CRhythmApp::LoadSettings() {
     return S_OK;
 }
 
+CRhythmApp::FrameInputs CRhythmApp::CurrentInputs() const {
+    FrameInputs inputs;
+    for (int i = 0; i < kEntries; ++i) {
+        inputs.month[i] = Month[i];
+        inputs.day[i] = Day[i];
+        inputs.year[i] = Year[i];
+        inputs.shown[i] = Shown[i];
+    }
+    inputs.editIndex = EditIndex;
+    const RECT* rects[] = {&PanelSrcRect, &MarkerSrcRect, &MinusIconSrcRect, &PlusIconSrcRect,
+                           &ExitIconSrcRect};
+    for (std::size_t i = 0; i < inputs.sourceRects.size(); ++i) {
+        inputs.sourceRects[i] = {rects[i]->left, rects[i]->top, rects[i]->right, rects[i]->bottom};
+    }
+    inputs.imageStamps = {BackgroundSurface.GetChangeStamp(), PickerSurface.GetChangeStamp(),
+                          IconSurface.GetChangeStamp(), LargeFont.GetChangeStamp(),
+                          SmallFont.GetChangeStamp()};
+    return inputs;
+}
+
 HRESULT CRhythmApp::DrawFrame(CGapiSurface& backBuffer, DWORD /*frameFlags*/) {
     if (ExitPending.load()) {
         RequestQuit();
         return S_OK;
     }
     std::lock_guard<std::mutex> lock(m_chartStateLock);
+    FrameInputs inputs = CurrentInputs();
+    // The target still holds the frame these inputs give: drawing it again changes nothing,
+    // the rectangles stored while drawing included.
+    if (m_lastFrameValid && backBuffer.GetChangeStamp() == m_lastFrameStamp &&
+        inputs == m_lastFrame) {
+        return S_OK;
+    }
+    m_lastFrameValid = false;
     const HRESULT rc = DrawChartScreen(backBuffer);
     if (rc < 0) {
         return rc;
@@ -37,6 +65,9 @@ HRESULT CRhythmApp::DrawFrame(CGapiSurface& backBuffer, DWORD /*frameFlags*/) {
     if (EditIndex != -1) {
         DrawDatePicker(backBuffer);
     }
+    m_lastFrame = std::move(inputs);
+    m_lastFrameStamp = backBuffer.GetChangeStamp();
+    m_lastFrameValid = true;
     return S_OK;
 }
 

@@ -6,11 +6,13 @@
 // state lock.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
 #include "gfx/gd.h"
+#include "model/biorhythm.h"
 #include "platform/coredll.h"
 #include "settings/settings.h"
 #include "shell/full_screen_app.h"
@@ -74,4 +76,24 @@ class CRhythmApp : public CFullScreenApp {
     EntryValues Year{};
     EntryValues Shown{};
     LONG EditIndex = -1;
+
+  private:
+    // Everything a frame is drawn from. Two frames with equal inputs, drawn onto a surface
+    // nobody wrote meanwhile, are the same pixels; nothing drawn depends on the clock.
+    struct FrameInputs {
+        std::array<LONG, kEntries> month{}, day{}, year{}, shown{};
+        LONG editIndex = -1;
+        std::array<std::array<LONG, 4>, 5> sourceRects{};
+        std::array<std::uint64_t, 5> imageStamps{};
+        bool operator==(const FrameInputs&) const = default;
+    };
+    FrameInputs CurrentInputs() const;
+
+    // The last frame DrawFrame finished: what it was drawn from and the target's stamp after
+    // it. Cleared by anything that may leave the target holding something else.
+    bool m_lastFrameValid = false;
+    FrameInputs m_lastFrame;
+    std::uint64_t m_lastFrameStamp = 0;
+    // The curves' sines, kept across frames (chart state lock).
+    CurveRowCache m_curveRows;
 };

@@ -1,9 +1,14 @@
 #!/bin/bash
 # The whole program measured from outside, each figure beside a reference taken in the same run:
-#   start to the first presented frame (headless: until the snapshot file appears);
+#   start to the first presented frame (headless: until the snapshot file appears), and in a
+#   window under Xvfb to the first picture against xclock's first paint (bench/tools/x_probe);
 #   CPU of an idle chart from the threads' exact run times (/proc/PID/task/*/schedstat), in a
-#   window under Xvfb (reference: xclock -update 1 under the same server), headless, and headless
-#   writing its snapshot;
+#   window under Xvfb and headless, against this machine's floor: a process that only sleeps
+#   200 ms in a loop (5 wake-ups a second), scaled to the 9 a second the program keeps (5
+#   frames, 4 loop time-outs); xclock -update 1 beside it; and headless writing its snapshot;
+#   wake-ups a second of each thread (times each was scheduled, from schedstat);
+#   click-to-pixels latency in the window: XTest clicks at random moments, each until the
+#   window's pixels change;
 #   peak resident memory in a window (/usr/bin/time; reference: xclock).
 # Exits non-zero when a figure misses its target.
 #
@@ -27,6 +32,11 @@ if [ ! -x "$program" ]; then
   exit 2
 fi
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+probe=${X_PROBE:-$(dirname "$program")/bench/tools/x_probe}
+if [ ! -x "$probe" ]; then
+  echo "whole_program: no x_probe at $probe (make build)" >&2
+  exit 2
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wavecycle-budget-XXXXXX")
 children=()
@@ -63,14 +73,14 @@ stop() {
 }
 
 misses=0
-# report NAME MEASURED UNIT TARGET REFERENCE-TEXT
+# report NAME MEASURED UNIT TARGET REFERENCE-TEXT: the figure is to be at most the target.
 report() {
   local verdict=ok
-  if ! awk -v m="$2" -v t="$4" 'BEGIN { exit !(m < t) }'; then
+  if ! awk -v m="$2" -v t="$4" 'BEGIN { exit !(m <= t) }'; then
     verdict=MISSED
     misses=$((misses + 1))
   fi
-  printf '%-40s %8s %-2s  %-11s  %-6s  reference: %s\n' "$1" "$2" "$3" "< $4 $3" "$verdict" "$5"
+  printf '%-44s %8s %-4s  %-13s  %-6s  reference: %s\n' "$1" "$2" "$3" "<= $4 $3" "$verdict" "$5"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -147,7 +157,10 @@ headless=$!
 env $snapshot_env WAVECYCLE_HOST=headless WAVECYCLE_SNAPSHOT="$work/snapshot.png" \
   "$program" 2>"$work/snapshot.err" &
 snapshot=$!
-children+=("$window_time" "$xclock_time" "$headless" "$snapshot")
+# The floor: a process that does nothing but wake 5 times a second.
+perl -e 'select(undef, undef, undef, 0.2) while 1' &
+sleeper=$!
+children+=("$window_time" "$xclock_time" "$headless" "$snapshot" "$sleeper")
 
 # The measured process under /usr/bin/time is its child, once it runs that program.
 child_of() {
@@ -173,13 +186,24 @@ children+=("$window" "$xclock")  # /usr/bin/time, killed, would leave its child 
 
 # Let every one of them reach its idle state (window up, first frames drawn) before counting.
 nap 3
+# Each thread's "tid scheduled-count" lines.
+slices() {
+  local task
+  for task in /proc/"$1"/task/*; do
+    echo "${task##*/} $(awk '{ print $3 }' "$task"/schedstat 2>/dev/null)"
+  done
+}
 declare -A before
-for pid in "$window" "$xclock" "$headless" "$snapshot"; do
+for pid in "$window" "$xclock" "$headless" "$snapshot" "$sleeper"; do
   before[$pid]=$(run_ns "$pid")
 done
+slices "$window" >"$work/window.slices0"
+slices "$headless" >"$work/headless.slices0"
 start=$(now_ns)
 nap "$idle_seconds"
 elapsed=$(($(now_ns) - start))
+slices "$window" >"$work/window.slices1"
+slices "$headless" >"$work/headless.slices1"
 percent() {
   awk -v r=$(($(run_ns "$1") - before[$1])) -v e="$elapsed" 'BEGIN { printf "%.3f", 100 * r / e }'
 }
@@ -187,6 +211,24 @@ cpu_window=$(percent "$window")
 cpu_xclock=$(percent "$xclock")
 cpu_headless=$(percent "$headless")
 cpu_snapshot=$(percent "$snapshot")
+cpu_sleeper=$(percent "$sleeper")
+floor_cpu=$(awk -v f="$cpu_sleeper" 'BEGIN { printf "%.4f", f * 9 / 5 }')
+idle_target=$(awk -v f="$floor_cpu" 'BEGIN { printf "%.4f", 1.5 * f }')
+# Wake-ups a second: the main thread (its id is the process's), the busiest other thread (the
+# frame thread) and all the rest together.
+# wake_rates NAME -> "main frame rest"
+wake_rates() {
+  join "$work/$1.slices0" "$work/$1.slices1" |
+    awk -v pid="$2" -v e="$elapsed" '{
+      rate = ($3 - $2) / (e / 1e9)
+      if ($1 == pid) { main = rate } else { others[++n] = rate; total += rate }
+    } END {
+      top = 0; for (i = 1; i <= n; i++) if (others[i] > top) top = others[i]
+      printf "%.1f %.1f %.1f\n", main, top, total - top
+    }'
+}
+read -r wake_window_main wake_window_frame wake_window_rest < <(wake_rates window "$window")
+read -r wake_headless_main wake_headless_frame wake_headless_rest < <(wake_rates headless "$headless")
 for pid in "$window" "$headless" "$snapshot"; do
   if [ ! -d /proc/"$pid" ]; then
     echo "whole_program: a program ended while it was measured:" >&2
@@ -195,11 +237,30 @@ for pid in "$window" "$headless" "$snapshot"; do
   fi
 done
 
+kill "$sleeper" 2>/dev/null
+# Clicks on slave 1's toggle (device point 10, 277 at scale 2): each one moves the strips.
+DISPLAY="$display" "$probe" clicks Wavecycle 20 20 554 >"$work/clicks" 2>"$work/clicks.err"
+click_median=$(median <"$work/clicks")
+click_worst=$(sort -n "$work/clicks" | tail -n 1)
+[ "$(wc -l <"$work/clicks")" -eq 20 ] || { click_median=99999; click_worst=99999; }
+
 stop "$window"
 kill -TERM "$xclock" 2>/dev/null
 wait "$window_time" "$xclock_time" 2>/dev/null
 stop "$headless"
 stop "$snapshot"
+# Start to the first picture in a window, beside xclock's start to its first paint, in turns.
+for i in $(seq 1 "$starts"); do
+  # shellcheck disable=SC2046
+  DISPLAY="$display" "$probe" first-paint Wavecycle env $(program_env "paint-$i") \
+    WAVECYCLE_SCALE=2 "$program" >>"$work/paint.wavecycle" 2>/dev/null
+  DISPLAY="$display" "$probe" first-paint xclock xclock -update 1 >>"$work/paint.xclock" 2>/dev/null
+done
+paint_wavecycle=$(median <"$work/paint.wavecycle")
+paint_xclock=$(median <"$work/paint.xclock")
+paint_ratio=$(awk -v w="${paint_wavecycle:-99999}" -v x="${paint_xclock:-1}" \
+  'BEGIN { printf "%.2f", w / x }')
+
 to_mb() { awk '/^[0-9]+$/ { printf "%.1f", $1 / 1024 }' "$1"; }
 rss_window=$(to_mb "$work/window.rss")
 rss_xclock=$(to_mb "$work/xclock.rss")
@@ -209,11 +270,24 @@ echo "Whole program, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
   "load $(cut -d' ' -f1-3 /proc/loadavg); idle over ${idle_seconds} s:"
 report "start to first frame, headless" "$first_frame" ms 50 \
   "a process that only makes the file: $floor ms (median of $starts)"
-report "idle CPU, window under Xvfb" "$cpu_window" % 0.3 "xclock -update 1: $cpu_xclock %"
-report "idle CPU, headless" "$cpu_headless" % 0.2 "xclock -update 1: $cpu_xclock %"
+report "start to first picture, window / xclock's" "$paint_ratio" x 0.75 \
+  "medians of $starts: $paint_wavecycle ms, xclock $paint_xclock ms"
+report "idle CPU, window under Xvfb" "$cpu_window" % "$idle_target" \
+  "1.5 x floor $floor_cpu % (sleep loop $cpu_sleeper % x 9/5); xclock -update 1: $cpu_xclock %"
+report "idle CPU, headless" "$cpu_headless" % "$idle_target" \
+  "1.5 x floor $floor_cpu %; xclock -update 1: $cpu_xclock %"
 report "idle CPU, headless writing its snapshot" "$cpu_snapshot" % 0.2 \
   "xclock -update 1: $cpu_xclock %"
-report "peak resident memory, window" "${rss_window:-99999}" MB 16 "xclock: ${rss_xclock:-?} MB"
+report "wake-ups, window: main thread" "$wake_window_main" /s 4.2 "its 250 ms time-outs: 4"
+report "wake-ups, window: frame thread" "$wake_window_frame" /s 5.2 "5 frames a second"
+report "wake-ups, window: all other threads" "$wake_window_rest" /s 0.2 "none"
+report "wake-ups, headless: main thread" "$wake_headless_main" /s 4.2 "4"
+report "wake-ups, headless: frame thread" "$wake_headless_frame" /s 5.2 "5"
+report "wake-ups, headless: all other threads" "$wake_headless_rest" /s 0.2 "none"
+report "click to pixels, window: median of 20" "$click_median" ms 10 \
+  "the next frame of the 200 ms period would wait 100 ms on average"
+report "click to pixels, window: worst of 20" "$click_worst" ms 25 "up to 200 ms"
+report "peak resident memory, window" "${rss_window:-99999}" MB 12 "xclock: ${rss_xclock:-?} MB"
 
 if [ "$misses" -gt 0 ]; then
   echo "whole_program: $misses figure(s) missed the target" >&2

@@ -24,6 +24,8 @@ struct CGapiDisplay::Impl {
     bool lost = false;
     std::shared_ptr<gfx::PixelStore> backBuffer;
     std::unique_ptr<host::Frame> frame;
+    // The back buffer's stamp when it was last handed to the host; 0: nothing handed yet.
+    std::uint64_t shownStamp = 0;
 
     // A fresh black back buffer; surfaces that named the old one keep it to themselves.
     HRESULT ReplaceBackBuffer() {
@@ -42,6 +44,7 @@ struct CGapiDisplay::Impl {
         lost = false;
         backBuffer.reset();
         frame.reset();
+        shownStamp = 0;
         const void* self = this;
         g_screenOwner.compare_exchange_strong(self, nullptr);
     }
@@ -132,10 +135,15 @@ HRESULT CGapiDisplay::Flip() {
         return GDERR_BACKBUFFERLOST;
     }
     const gfx::PixelStore& backBuffer = *m_impl->backBuffer;
+    // Untouched since the last flip: the host already has exactly this picture.
+    if (!backBuffer.Locked() && backBuffer.Stamp() == m_impl->shownStamp) {
+        return GD_OK;
+    }
     const std::size_t count = static_cast<std::size_t>(backBuffer.Width()) *
                               static_cast<std::size_t>(backBuffer.Height());
     std::copy_n(backBuffer.Pixels(), count, m_impl->frame->pixels.begin());
     host::ActiveHost().Present(*m_impl->frame);
+    m_impl->shownStamp = backBuffer.Locked() ? 0 : backBuffer.Stamp();
     return GD_OK;
 }
 

@@ -34,6 +34,7 @@ HRESULT CGapiBitmapFont::CreateFont(DWORD flags, const GDFONTFX* fx) {
     }
     m_impl->glyphs.clear();
     m_impl->ink.Reset();
+    m_impl->Touch();
     if (m_impl->Empty()) {
         return GDERR_EMPTYSURFACE;
     }
@@ -63,6 +64,7 @@ HRESULT CGapiBitmapFont::CreateFont(DWORD flags, const GDFONTFX* fx) {
         return GDERR_BADFONTSTRIP;
     }
     m_impl->glyphs = std::move(cells);
+    m_impl->Touch();
     return GD_OK;
 }
 

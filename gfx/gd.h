@@ -66,6 +66,8 @@
 // SetDisplayMode while open, replace the back buffer with a new black one: surfaces fetched
 // earlier keep drawing into the old one, which is never shown again, and the next Flip returns
 // GDERR_BACKBUFFERLOST once and presents nothing. GetBackBuffer after the loss clears it.
+// Flip hands the back buffer to the host only when it was written since the last flip: a
+// picture the host already has costs neither a copy nor a present.
 // DeviceToLogical maps with the current mode; mode 1 is the identity (device and display
 // coordinates agree, points outside the screen are passed on unchanged).
 //
@@ -79,7 +81,8 @@
 // next tick and returns GD_OK. When that tick has already passed it returns GDINFO_FRAMELATE at
 // once and moves on to the first tick still ahead on the same grid: missed ticks are dropped,
 // not caught up in a burst. StartTimer (1 to 1000 frames a second) restarts the grid from now;
-// a wait in progress then waits for the new grid's first tick.
+// a wait in progress then waits for the new grid's first tick. TickNow (something new to show)
+// ends the wait in progress, or else the next, at once and restarts the grid from that moment.
 //
 // Threads. CGapiDisplay and CGapiTimer may be called from any thread; DeviceToLogical takes no
 // lock, so the main thread never waits for a Flip. A surface, a font or an input is used by
@@ -200,6 +203,11 @@ class CGapiSurface {
     HRESULT FillRect(const RECT* rect, DWORD color, DWORD flags, const GDFILLRECTFX* fx);
     DWORD GetWidth() const;
     DWORD GetHeight() const;
+    // A value that is the same at two moments only if nothing that drawing onto or from the
+    // surface depends on (its pixels, which store it names, its key, its glyphs) changed in
+    // between; never the same twice while the surface or its store is locked. Any value is
+    // used once: stamps are never reused, across surfaces either.
+    std::uint64_t GetChangeStamp() const;
     // Locks the pixels for direct access until ReleaseBuffer; pitches are 2 and 2 * width.
     HRESULT GetBuffer(GDBUFFERDESC* description);
     HRESULT ReleaseBuffer();
@@ -272,6 +280,9 @@ class CGapiTimer {
     HRESULT StartTimer(DWORD framesPerSecond);
     // Sleeps until the next tick; GDINFO_FRAMELATE at once when it had already passed.
     HRESULT WaitForNextFrame();
+    // Any thread: the wait in progress, or else the next one, returns GD_OK at once, and the
+    // ticks go on from that moment at the same rate. Several calls before it count as one.
+    HRESULT TickNow();
 
     struct Impl;
 

@@ -48,6 +48,8 @@ struct CGapiSurface::Impl {
     std::vector<gfx::GlyphCell> glyphs;
     // Worked out from the glyphs by DrawTextW, when the strip or the key has changed.
     gfx::GlyphInk ink;
+    // Moves whenever the store, the key or the glyphs change (GetChangeStamp).
+    std::uint64_t version = gfx::NewStamp();
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -62,12 +64,14 @@ struct CGapiSurface::Impl {
     bool Empty() const { return !store || store->Width() <= 0 || store->Height() <= 0; }
     // Forgets the image, the key and the glyphs.
     void Clear() {
+        Touch();
         store.reset();
         hasKey = false;
         key = 0;
         glyphs.clear();
         ink.Reset();
     }
+    void Touch() { version = gfx::NewStamp(); }
     // The common start of both CreateSurface calls: the fault plan, the lock, then an empty
     // surface. True when the call is over with `result`.
     bool BeginCreate(HRESULT* result);

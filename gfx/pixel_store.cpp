@@ -12,14 +12,14 @@ namespace gfx {
 
 namespace {
 
-// Shared by all stores, so that a stamp names one store's pixels at one time.
+// Shared by all stores and surfaces, so that a stamp names one store's pixels at one time.
 std::atomic<std::uint64_t> g_nextStamp{1};
+
+}  // namespace
 
 std::uint64_t NewStamp() {
     return g_nextStamp.fetch_add(1, std::memory_order_relaxed);
 }
-
-}  // namespace
 
 PixelStore::PixelStore(int width, int height, std::vector<std::uint16_t> pixels)
     : m_width(width),

@@ -69,6 +69,9 @@ class PixelStore {
     int m_unknownRows;  // spans that are kUnknown
 };
 
+// A stamp no store or surface has had yet; never 0. Any thread.
+std::uint64_t NewStamp();
+
 // Makes a black store; null when the size is out of range or memory is short.
 std::shared_ptr<PixelStore> MakeStore(int width, int height);
 

@@ -131,6 +131,7 @@ HRESULT CGapiSurface::SetColorKey(DWORD color) {
     }
     m_impl->hasKey = true;
     m_impl->key = gfx::Rgb565(color);
+    m_impl->Touch();
     return GD_OK;
 }
 
@@ -192,6 +193,15 @@ HRESULT CGapiSurface::FillRect(const RECT* rect, DWORD color, DWORD flags, const
                     count * sizeof(std::uint16_t));
     }
     return GD_OK;
+}
+
+std::uint64_t CGapiSurface::GetChangeStamp() const {
+    const Impl& impl = *m_impl;
+    if (impl.locked || (impl.store && impl.store->Locked())) {
+        return gfx::NewStamp();  // anything may be written meanwhile: never the same twice
+    }
+    // Both come from one counter, so the larger moves with either.
+    return impl.store ? std::max(impl.version, impl.store->Stamp()) : impl.version;
 }
 
 DWORD CGapiSurface::GetWidth() const {

@@ -22,6 +22,7 @@ struct CGapiTimer::Impl {
     Clock::time_point start;
     DWORD rate = 0;
     std::int64_t nextTick = 0;  // index of the tick the next wait is for
+    bool tickNow = false;       // TickNow came: the current or next wait ends at once
 
     // Tick n, exactly: no rounding error adds up over time. Split so that neither product
     // can overflow within the clock's range.
@@ -68,6 +69,18 @@ HRESULT CGapiTimer::StartTimer(DWORD framesPerSecond) {
     return GD_OK;
 }
 
+HRESULT CGapiTimer::TickNow() {
+    {
+        std::lock_guard lock(m_impl->mutex);
+        if (!m_impl->started) {
+            return GDERR_TIMERNOTSTARTED;
+        }
+        m_impl->tickNow = true;
+    }
+    m_impl->restarted.notify_all();
+    return GD_OK;
+}
+
 HRESULT CGapiTimer::WaitForNextFrame() {
     if (const auto forced = gfx::TakeFault(gfx::testing::Operation::WaitForNextFrame))
         return *forced;
@@ -76,6 +89,16 @@ HRESULT CGapiTimer::WaitForNextFrame() {
         return GDERR_TIMERNOTSTARTED;
     }
     Impl& timer = *m_impl;
+    // A tick taken now starts the grid again from this moment.
+    const auto takeTickNow = [&timer] {
+        timer.tickNow = false;
+        timer.start = Clock::now();
+        timer.nextTick = 1;
+        return GD_OK;
+    };
+    if (timer.tickNow) {
+        return takeTickNow();
+    }
     const Clock::time_point now = Clock::now();
     if (timer.TickTime(timer.nextTick) <= now) {
         timer.nextTick = timer.TickAfter(now);
@@ -84,7 +107,11 @@ HRESULT CGapiTimer::WaitForNextFrame() {
     for (;;) {
         const std::uint64_t generation = timer.generation;
         const Clock::time_point deadline = timer.TickTime(timer.nextTick);
-        timer.restarted.wait_until(lock, deadline, [&] { return timer.generation != generation; });
+        timer.restarted.wait_until(lock, deadline,
+                                   [&] { return timer.generation != generation || timer.tickNow; });
+        if (timer.tickNow) {
+            return takeTickNow();
+        }
         if (timer.generation == generation) {
             break;  // the deadline came
         }

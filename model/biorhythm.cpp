@@ -1,6 +1,7 @@
 #include "model/biorhythm.h"
 
 #include <cmath>
+#include <limits>
 
 #include "model/calendar.h"
 
@@ -46,11 +47,45 @@ double CurveSine(std::int64_t column, std::int64_t startDay, Cycle cycle) {
     return std::sin(b);
 }
 
-std::int64_t CurveRow(std::int64_t column, std::int64_t startDay, Cycle cycle, std::int32_t mid,
-                      std::int32_t half) {
-    const double s = CurveSine(column, startDay, cycle);
+namespace {
+
+// The last steps of CurveRow, from its sine.
+std::int64_t RowOfSine(double s, std::int32_t mid, std::int32_t half) {
     const double r = static_cast<double>(mid) - s * static_cast<double>(half);
     return static_cast<std::int64_t>(r);
+}
+
+}  // namespace
+
+std::int64_t CurveRow(std::int64_t column, std::int64_t startDay, Cycle cycle, std::int32_t mid,
+                      std::int32_t half) {
+    return RowOfSine(CurveSine(column, startDay, cycle), mid, half);
+}
+
+CurveRowCache::CurveRowCache() {
+    for (auto& sines : m_sines) {
+        sines.fill(std::numeric_limits<double>::quiet_NaN());
+    }
+}
+
+double CurveRowCache::Sine(std::int64_t offset, Cycle cycle) {
+    // CurveSine depends on the column and the start day only through their offset.
+    if (offset <= -kWindow || offset >= kWindow) {
+        return CurveSine(offset, 0, cycle);
+    }
+    double& kept = m_sines[Index(cycle)][static_cast<std::size_t>(offset + kWindow)];
+    if (std::isnan(kept)) {
+        kept = CurveSine(offset, 0, cycle);
+    }
+    return kept;
+}
+
+void CurveRowCache::Rows(std::int64_t startDay, Cycle cycle, std::int32_t mid, std::int32_t half,
+                         std::span<std::int64_t> rows) {
+    const std::int64_t first = -ColumnsPerDay * startDay;
+    for (std::size_t column = 0; column < rows.size(); ++column) {
+        rows[column] = RowOfSine(Sine(first + static_cast<std::int64_t>(column), cycle), mid, half);
+    }
 }
 
 std::int32_t CompatibilityPercent(std::int64_t difference, Cycle cycle) {

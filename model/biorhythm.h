@@ -52,6 +52,25 @@ double CurveSine(std::int64_t column, std::int64_t startDay, Cycle cycle);
 std::int64_t CurveRow(std::int64_t column, std::int64_t startDay, Cycle cycle, std::int32_t mid,
                       std::int32_t half);
 
+// The rows of one curve, CurveRow's for columns 0 to columns - 1, from sines each worked out
+// once: a chart drawn again for a nearby date (same or shifted start day) needs no new sine.
+// The sines are CurveSine's own values, kept by column offset (column - 7 x startDay); offsets
+// outside the window that valid dates reach are computed each time.
+class CurveRowCache {
+  public:
+    CurveRowCache();
+    void Rows(std::int64_t startDay, Cycle cycle, std::int32_t mid, std::int32_t half,
+              std::span<std::int64_t> rows);
+
+  private:
+    // Chart days 1 to 31, start days up to a period away, 218 columns: |offset| < 448.
+    static constexpr std::int64_t kWindow = 448;
+    double Sine(std::int64_t offset, Cycle cycle);
+
+    // NaN: not worked out yet (a sine is never NaN).
+    std::array<std::array<double, 2 * kWindow>, 3> m_sines;
+};
+
 // The table entry for a difference in days; any difference indexes within the table.
 std::int32_t CompatibilityPercent(std::int64_t difference, Cycle cycle);
 

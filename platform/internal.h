@@ -147,6 +147,9 @@ struct State {
     DWORD nextThreadId = 1;
     DWORD mainThread = 0;
     bool mainWaiting = false;  // the main thread is inside the host's wait
+    // When the main thread's last wait in the host ended at its deadline: a look at the host
+    // right after it (a peek following a timed-out wait) would find nothing new.
+    std::chrono::steady_clock::time_point hostLookedAt{};
     std::uintptr_t foreground = 0;
     std::uintptr_t focus = 0;
     POINT cursor{};

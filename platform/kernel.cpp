@@ -142,8 +142,11 @@ bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
         const bool main = IsMainThreadLocked(me);
         if (now >= deadline) {
             // A zero wait on the main thread still looks at the desktop once.
-            if (!main || pumped)
+            if (!main || pumped) {
+                if (main)
+                    s.hostLookedAt = now;
                 return false;
+            }
         }
         if (main) {
             std::chrono::milliseconds slice(0);

@@ -94,6 +94,12 @@ PeekResult PeekCore(MSG* out, HWND window, UINT filterMin, UINT filterMax, UINT 
         }
         if (!IsMainThreadLocked(me) || pumped)
             return PeekResult::Empty;
+        // The wait that just timed out looked at the host a moment ago: no second look.
+        constexpr auto kFresh = std::chrono::milliseconds(1);
+        if (Clock::now() - S().hostLookedAt < kFresh) {
+            S().hostLookedAt = {};
+            return PeekResult::Empty;
+        }
         held.unlock();
         PumpHostOnce();
         pumped = true;

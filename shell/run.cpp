@@ -115,6 +115,7 @@ void CFullScreenApp::PumpMessagesUntilThreadEnds() {
         }
         if (result == WAIT_OBJECT_0 + count || result == WAIT_TIMEOUT) {
             MSG message;
+            bool input = false;
             while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
                 if (message.message == WM_QUIT) {
                     // The rest of the queue waits for the next pass.
@@ -123,6 +124,11 @@ void CFullScreenApp::PumpMessagesUntilThreadEnds() {
                 }
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
+                input = input || message.message == WM_LBUTTONDOWN || message.message == WM_KEYDOWN;
+            }
+            // What a tap or a key changed shows now, not at the next tick.
+            if (input) {
+                m_timer.TickNow();
             }
             continue;
         }

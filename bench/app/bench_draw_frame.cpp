@@ -1,6 +1,8 @@
 // DrawFrame at its heaviest (all three charts of a 31-day month and the picker open) against
-// the work it cannot avoid, measured in the same run: one frame's memcpy of 153,600 bytes and
-// the 1,962 sines of 3 charts x 218 columns x 3 curves. Target: at most 1.5 x that reference.
+// what a frame drawn the plain way cannot do without, measured in the same run: one frame's
+// memcpy of 153,600 bytes and the 1,962 sines of 3 charts x 218 columns x 3 curves. Two cases:
+// a changed frame (the chart date differs from the last frame's every time; target at most
+// 0.8 x that reference) and an unchanged one (target at most 0.05 x).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -50,14 +52,10 @@ void BM_Reference(benchmark::State& state) {
 }
 BENCHMARK(BM_Reference);
 
-void BM_DrawFrame(benchmark::State& state) {
-    APPCONFIG config{};
-    config.hInstance = InstanceFromResourceTable(&kProgramResources);
-    config.pszTitle = L"Wavecycle";
-    config.dwFrameRate = 5;
-    BenchApp app(config);
+// The heaviest frame's state, its images loaded.
+void SetUpHeaviest(BenchApp& app) {
     CGapiDisplay display;
-    app.LoadAssets(display, config.hInstance);
+    app.LoadAssets(display, InstanceFromResourceTable(&kProgramResources));
     const LONG births[4][3] = {{26, 7, 1975}, {14, 3, 1979}, {2, 11, 1981}, {21, 6, 1990}};
     for (int i = 0; i < 4; ++i) {
         app.Day[i] = births[i][0];
@@ -66,8 +64,41 @@ void BM_DrawFrame(benchmark::State& state) {
         app.Shown[i] = 1;
     }
     app.EditIndex = 2;
+}
+
+APPCONFIG BenchConfig() {
+    APPCONFIG config{};
+    config.hInstance = InstanceFromResourceTable(&kProgramResources);
+    config.pszTitle = L"Wavecycle";
+    config.dwFrameRate = 5;
+    return config;
+}
+
+void BM_ChangedFrame(benchmark::State& state) {
+    BenchApp app(BenchConfig());
+    SetUpHeaviest(app);
     CGapiSurface screen;
     screen.CreateSurface(240, 320);
+    LONG day = 0;
+    for (auto _ : state) {
+        // Every day of July in turn, as taps on the chart would give.
+        app.Day[0] = day + 1;
+        day = (day + 1) % 31;
+        if (app.DrawFrame(screen, 0) < 0) {
+            state.SkipWithError("DrawFrame failed");
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ChangedFrame);
+
+void BM_UnchangedFrame(benchmark::State& state) {
+    BenchApp app(BenchConfig());
+    SetUpHeaviest(app);
+    CGapiSurface screen;
+    screen.CreateSurface(240, 320);
+    app.DrawFrame(screen, 0);
     for (auto _ : state) {
         if (app.DrawFrame(screen, 0) < 0) {
             state.SkipWithError("DrawFrame failed");
@@ -76,7 +107,7 @@ void BM_DrawFrame(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_DrawFrame);
+BENCHMARK(BM_UnchangedFrame);
 
 }  // namespace
 
@@ -97,10 +128,13 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     std::filesystem::remove_all(store, ignored);
     const double reference = recorder.Nanos("BM_Reference");
-    const double frame = recorder.Nanos("BM_DrawFrame");
-    if (reference > 0.0 && frame > 0.0) {
-        std::printf("DrawFrame / (frame memcpy + %d sines): %.2f (target: at most 1.5)\n", kSines,
-                    frame / reference);
+    const double changed = recorder.Nanos("BM_ChangedFrame");
+    const double unchanged = recorder.Nanos("BM_UnchangedFrame");
+    if (reference > 0.0 && changed > 0.0 && unchanged > 0.0) {
+        std::printf("changed frame / (frame memcpy + %d sines): %.2f (target: at most 0.8)\n",
+                    kSines, changed / reference);
+        std::printf("unchanged frame / (frame memcpy + %d sines): %.3f (target: at most 0.05)\n",
+                    kSines, unchanged / reference);
     }
     return 0;
 }

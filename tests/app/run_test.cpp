@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app_fixture.h"
+#include "tests/support/wait_until.h"
 
 namespace app_test {
 namespace {
@@ -18,10 +19,12 @@ class Driver {
   public:
     explicit Driver(host::ScriptedHost& host) : m_host(host) {}
 
-    // Waits for a frame presented after everything injected so far.
+    // Waits for a frame pass begun after everything injected so far: a frame that changed
+    // nothing is not presented again, so the passes are counted by their flips.
     bool NextFrame() {
-        const std::uint64_t next = m_host.FrameCount() + 2;
-        return m_host.WaitForFrameCount(next, std::chrono::seconds(5));
+        const int next = gfx::testing::CallCount(Operation::Flip) + 2;
+        return test_support::WaitUntil(
+            [next] { return gfx::testing::CallCount(Operation::Flip) >= next; });
     }
     void Tap(int x, int y) {
         m_host.InjectTap(x, y);

@@ -113,6 +113,82 @@ TEST_F(DeviceTest, FlipHandsTheBackBufferToTheHost) {
     EXPECT_EQ(frame->At(239, 319), 0xF800);
 }
 
+// A back buffer nobody wrote since the last flip is not handed over again; any write, a lock
+// (anything may have been written through it) and a new back buffer are.
+TEST_F(DeviceTest, FlipHandsOverOnlyABackBufferWrittenSinceTheLastFlip) {
+    CGapiDisplay display;
+    ASSERT_EQ(display.OpenDisplay(m_window, 0x1000), GD_OK);
+    CGapiSurface backBuffer;
+    ASSERT_EQ(display.GetBackBuffer(&backBuffer), GD_OK);
+    EXPECT_EQ(display.Flip(), GD_OK);  // the first black picture is shown
+    EXPECT_EQ(m_host->FrameCount(), 1u);
+    EXPECT_EQ(display.Flip(), GD_OK);
+    EXPECT_EQ(m_host->FrameCount(), 1u) << "untouched";
+
+    const RECT dot{7, 9, 8, 10};
+    ASSERT_EQ(backBuffer.FillRect(&dot, 0xFFFFFF, 0, nullptr), GD_OK);
+    EXPECT_EQ(display.Flip(), GD_OK);
+    EXPECT_EQ(m_host->FrameCount(), 2u);
+    EXPECT_EQ(m_host->LastFrame()->At(7, 9), 0xFFFF);
+
+    GDBUFFERDESC desc{};
+    ASSERT_EQ(backBuffer.GetBuffer(&desc), GD_OK);
+    ASSERT_EQ(backBuffer.ReleaseBuffer(), GD_OK);
+    EXPECT_EQ(display.Flip(), GD_OK);
+    EXPECT_EQ(m_host->FrameCount(), 3u) << "locked since";
+    // The same back buffer fetched again is still untouched.
+    ASSERT_EQ(display.GetBackBuffer(&backBuffer), GD_OK);
+    EXPECT_EQ(display.Flip(), GD_OK);
+    EXPECT_EQ(m_host->FrameCount(), 3u);
+
+    ASSERT_EQ(display.SuspendDisplay(), GD_OK);
+    ASSERT_EQ(display.ResumeDisplay(), GD_OK);
+    EXPECT_EQ(display.Flip(), GDERR_BACKBUFFERLOST);
+    ASSERT_EQ(display.GetBackBuffer(&backBuffer), GD_OK);
+    EXPECT_EQ(display.Flip(), GD_OK);
+    EXPECT_EQ(m_host->FrameCount(), 4u) << "a new back buffer";
+    EXPECT_EQ(m_host->LastFrame()->At(7, 9), 0x0000);
+}
+
+// What a surface's change stamp follows: its pixels, its key, its glyphs, which store it names.
+TEST_F(DeviceTest, ChangeStampsMoveWithEverythingDrawingDependsOn) {
+    CGapiSurface surface;
+    ASSERT_EQ(surface.CreateSurface(4, 4), GD_OK);
+    CGapiSurface target;
+    ASSERT_EQ(target.CreateSurface(4, 4), GD_OK);
+    std::uint64_t last = surface.GetChangeStamp();
+    const auto moved = [&] {
+        const std::uint64_t now = surface.GetChangeStamp();
+        const bool changed = now != last;
+        last = now;
+        return changed;
+    };
+    EXPECT_FALSE(moved());
+    // Being a blit's source changes nothing.
+    ASSERT_EQ(target.BltFast(0, 0, &surface, nullptr, GDBLTFAST_KEYSRC, nullptr), GD_OK);
+    EXPECT_FALSE(moved());
+    ASSERT_EQ(surface.FillRect(nullptr, 0x00FF00, 0, nullptr), GD_OK);
+    EXPECT_TRUE(moved()) << "a fill";
+    ASSERT_EQ(surface.SetColorKey(0xFF00FF), GD_OK);
+    EXPECT_TRUE(moved()) << "a key";
+    ASSERT_EQ(surface.BltFast(1, 1, &target, nullptr, 0, nullptr), GD_OK);
+    EXPECT_TRUE(moved()) << "a blit onto it";
+    GDBUFFERDESC desc{};
+    ASSERT_EQ(surface.GetBuffer(&desc), GD_OK);
+    EXPECT_TRUE(moved());
+    EXPECT_TRUE(moved()) << "locked: never the same twice";
+    ASSERT_EQ(surface.ReleaseBuffer(), GD_OK);
+    EXPECT_TRUE(moved());
+    EXPECT_FALSE(moved());
+    ASSERT_EQ(surface.CreateSurface(4, 4), GD_OK);
+    EXPECT_TRUE(moved()) << "a new image";
+    CGapiBitmapFont font;
+    ASSERT_EQ(font.CreateSurface(4, 4), GD_OK);
+    const std::uint64_t before = font.GetChangeStamp();
+    EXPECT_NE(font.CreateFont(0, nullptr), GD_OK);  // no marks: refused, glyphs forgotten
+    EXPECT_NE(font.GetChangeStamp(), before);
+}
+
 TEST_F(DeviceTest, ResumeLosesTheBackBufferOnceAndOnlyAFreshOneIsShown) {
     CGapiDisplay display;
     ASSERT_EQ(display.OpenDisplay(m_window, 0x1000), GD_OK);

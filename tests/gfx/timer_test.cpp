@@ -101,4 +101,35 @@ TEST(TimerTest, RefusesBadRatesAndWaitsOnlyWhenStarted) {
     gfx::testing::ClearFaults();
 }
 
+// TickNow ends the wait in progress at once, and the ticks go on a period from then; one that
+// comes between waits ends the next wait at once.
+TEST(TimerTest, TickNowEndsTheWaitAndTheGridGoesOnFromIt) {
+    constexpr milliseconds kPeriod{500};
+    CGapiTimer timer;
+    EXPECT_EQ(timer.TickNow(), GDERR_TIMERNOTSTARTED);
+    ASSERT_EQ(timer.StartTimer(1000 / kPeriod.count()), GD_OK);
+    std::thread other([&] {
+        std::this_thread::sleep_for(milliseconds(50));
+        timer.TickNow();
+    });
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(timer.WaitForNextFrame(), GD_OK);
+    const Clock::time_point early = Clock::now();
+    other.join();
+    EXPECT_LT(early - start, kPeriod / 2) << "the wait did not end early";
+
+    EXPECT_EQ(timer.WaitForNextFrame(), GD_OK);
+    const auto next = Clock::now() - early;
+    EXPECT_GE(next, kPeriod - milliseconds(2)) << "the grid goes on from the early tick";
+    EXPECT_LT(next, kPeriod + kSlack);
+
+    EXPECT_EQ(timer.TickNow(), GD_OK);
+    EXPECT_EQ(timer.TickNow(), GD_OK);  // counted once
+    const Clock::time_point before = Clock::now();
+    EXPECT_EQ(timer.WaitForNextFrame(), GD_OK);
+    EXPECT_LT(Clock::now() - before, kPeriod / 2);
+    EXPECT_EQ(timer.WaitForNextFrame(), GD_OK);
+    EXPECT_GE(Clock::now() - before, kPeriod - milliseconds(2));
+}
+
 }  // namespace

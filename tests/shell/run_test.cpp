@@ -207,9 +207,10 @@ TEST_F(RunTest, RequestQuitEndsANormalRunInOrder) {
         for (const Call& call : app.Calls()) {
             EXPECT_EQ(call.onMainThread, call.hook != "DrawFrame") << call.hook;
         }
-        // The frame that asked to quit is not flipped.
+        // The frame that asked to quit is not flipped; nothing drew into the back buffer, so
+        // the host got it once.
         EXPECT_EQ(CallCount(Operation::Flip), 2);
-        EXPECT_EQ(Host().FrameCount(), 2u);
+        EXPECT_EQ(Host().FrameCount(), 1u);
         EXPECT_EQ(CallCount(Operation::SetDisplayMode), mode != 0 ? 1 : 0);
         EXPECT_EQ(CallCount(Operation::ResumeDisplay), 0);  // activation while active: nothing
         EXPECT_EQ(CallCount(Operation::CloseDisplay), 1);

@@ -104,7 +104,10 @@ void HeadlessHost::Present(const Frame& frame) {
 
 void HeadlessHost::WaitAndDispatch(std::chrono::milliseconds timeout, EventSink&) {
     std::unique_lock held(m_mutex);
-    m_woken.wait_for(held, timeout, [this] { return m_wake; });
+    // A look without a wait needs no trip through the condition variable.
+    if (timeout > std::chrono::milliseconds::zero()) {
+        m_woken.wait_for(held, timeout, [this] { return m_wake; });
+    }
     m_wake = false;
 }
 

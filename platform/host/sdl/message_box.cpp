@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host/sdl/session_bus.h"
+
 extern char** environ;
 
 namespace host {
@@ -45,6 +47,7 @@ void ShowBoxAndExit(int argc, char** argv, char**) {
         // A foreign window stands in for the program's, so that SDL marks the box as its
         // dialog; without it the box still shows, on its own.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        const NoSessionBusStarted bus;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
             owner = SDL_CreateWindowFrom(reinterpret_cast<const void*>(ownerId));
         }

@@ -3,6 +3,8 @@
 #include "platform/host/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -18,6 +20,7 @@
 
 #include "platform/host/sdl/framebuffer.h"
 #include "platform/host/sdl/message_box.h"
+#include "platform/host/sdl/session_bus.h"
 #include "platform/host/sdl/wake_pipe.h"
 
 namespace host {
@@ -103,6 +106,7 @@ struct SdlHost::Impl {
         if (window != nullptr) {
             SDL_SetWindowTitle(window, description.title.c_str());
             SetIcon(description.icon);
+            mustPump = true;
             return true;
         }
         // A 240 x 320 picture needs no GPU; the plain framebuffer keeps an idle program cheap.
@@ -145,6 +149,7 @@ struct SdlHost::Impl {
         }
         lastError.clear();
         noDisplay = false;
+        FindConnection();
         SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
         SetIcon(description.icon);
         // No text is typed into the device; spare the input method machinery.
@@ -164,6 +169,26 @@ struct SdlHost::Impl {
         return true;
     }
 
+    // On X11 the main thread waits on the server connection and the wake pipe itself, so that
+    // a time-out with nothing pending costs one poll and no trip through SDL's event pump.
+    // Elsewhere it waits inside SDL, and the wake pipe's thread pushes SDL events to wake it.
+    void FindConnection() {
+        xDisplay = nullptr;
+        connection = -1;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+            info.info.x11.display != nullptr) {
+            xDisplay = info.info.x11.display;
+            connection = ConnectionNumber(xDisplay);
+        }
+        if (connection < 0 || wakePipe.ReadEnd() < 0) {
+            connection = -1;
+            wakePipe.StartForwarding();
+        }
+        mustPump = true;
+    }
+
     // The window opens on the first display (its position is left to the desktop). The usable
     // area leaves out panels and docks; where SDL cannot tell it, the whole display is taken,
     // and where it knows nothing at all the smallest factor, which fits any screen.
@@ -179,6 +204,8 @@ struct SdlHost::Impl {
     // takes over the whole screen (or stalls without a seat); a desktop window wants neither.
     // A driver the user names in SDL_VIDEODRIVER is still honoured.
     bool InitDesktopVideo() {
+        const NoSessionBusStarted bus;
+        const NoComposeTable compose;
         const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
         const std::vector<std::string> drivers = chosen != nullptr && *chosen != '\0'
                                                      ? std::vector<std::string>{chosen}
@@ -202,6 +229,8 @@ struct SdlHost::Impl {
             return;
         }
         hasScreen.store(false);
+        xDisplay = nullptr;
+        connection = -1;
         {
             std::lock_guard<std::mutex> lock(mutex);
             sdlUp = false;
@@ -229,11 +258,12 @@ struct SdlHost::Impl {
 
     // --- presenting (main thread) ---
 
-    void PresentPending() {
+    // True when a frame went to the window (and so to the X server).
+    bool PresentPending() {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (!framePending) {
-                return;
+                return false;
             }
             *incoming = *pending;
             framePending = false;
@@ -243,6 +273,7 @@ struct SdlHost::Impl {
             std::lock_guard<std::mutex> lock(mutex);
             pendingShown = false;
         }
+        return true;
     }
 
     // --- input (main thread) ---
@@ -342,6 +373,14 @@ struct SdlHost::Impl {
         const Clock::time_point deadline =
             forever ? Clock::time_point::max()
                     : Clock::now() + std::max(timeout, std::chrono::milliseconds::zero());
+        if (window == nullptr && wakePipe.ReadEnd() >= 0) {
+            while (!wakeRequested.exchange(false)) {
+                if (!PollUntil(deadline, -1)) {
+                    return;
+                }
+            }
+            return;
+        }
         if (window == nullptr) {
             std::unique_lock<std::mutex> lock(mutex);
             const auto woken = [this] { return wakeRequested.load(); };
@@ -351,6 +390,10 @@ struct SdlHost::Impl {
                 wakeCondition.wait_until(lock, deadline, woken);
             }
             wakeRequested.store(false);
+            return;
+        }
+        if (connection >= 0) {
+            WaitOnConnection(deadline, sink);
             return;
         }
         bool handed = false;
@@ -378,6 +421,71 @@ struct SdlHost::Impl {
         }
     }
 
+    // Waits on the wake pipe and, when `fd` is not -1, on it too, until one is readable or the
+    // deadline passes (time_point::max(): no deadline); takes a wake byte. False at the
+    // deadline; true when something came. The X connection's readiness goes to mustPump.
+    bool PollUntil(std::chrono::steady_clock::time_point deadline, int fd) {
+        using Clock = std::chrono::steady_clock;
+        int waitMs = -1;
+        if (deadline != Clock::time_point::max()) {
+            const auto left = deadline - Clock::now();
+            if (left <= Clock::duration::zero()) {
+                waitMs = 0;
+            } else {
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+                waitMs = static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
+            }
+        }
+        pollfd fds[2] = {{wakePipe.ReadEnd(), POLLIN, 0}, {fd, POLLIN, 0}};
+        const int ready = poll(fds, fd >= 0 ? 2 : 1, waitMs);
+        if (ready < 0) {
+            return errno == EINTR;  // a signal: its handler woke us, or the caller looks again
+        }
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            wakePipe.Take();
+        }
+        if (fd >= 0 && fds[1].revents != 0) {
+            mustPump = true;
+        }
+        return ready > 0;
+    }
+
+    // The X11 wait. SDL's pump runs only when the connection has something to read or may have
+    // (Xlib's queue, or a call of ours that talked to the server since the last pump): an
+    // idle time-out does not go through it.
+    void WaitOnConnection(std::chrono::steady_clock::time_point deadline, EventSink& sink) {
+        using Clock = std::chrono::steady_clock;
+        bool handed = false;
+        bool looked = false;
+        for (;;) {
+            if (mustPump || QLength(xDisplay) > 0) {
+                mustPump = false;
+                SDL_Event event;
+                while (SDL_PollEvent(&event) == 1) {
+                    handed = Handle(event, sink) || handed;
+                    // Handling may have talked to the server (a repaint): look again after.
+                    mustPump = true;
+                }
+            }
+            if (PresentPending()) {
+                mustPump = true;  // replies to the drawing may have brought events along
+            }
+            if (wakeRequested.exchange(false) || handed || window == nullptr) {
+                return;
+            }
+            if (mustPump) {
+                continue;
+            }
+            // One look even for a zero wait; a poll that finds the connection readable
+            // returns at once, so none is needed before it.
+            if (looked && Clock::now() >= deadline) {
+                return;
+            }
+            looked = true;
+            PollUntil(deadline, connection);
+        }
+    }
+
     const int requestedScale;  // 1..8, or kFitScale
     int scale;                 // main thread
     SDL_Window* window = nullptr;
@@ -393,6 +501,13 @@ struct SdlHost::Impl {
     pid_t boxPid = 0;
 
     std::atomic<bool> wakeRequested{false};
+
+    // Main thread: the X connection while the window is open there, else -1; and whether SDL's
+    // pump must run before the next wait (something may be queued that the socket no longer
+    // shows).
+    Display* xDisplay = nullptr;
+    int connection = -1;
+    bool mustPump = true;
 
     // Guards sdlUp, wakeEventType, mainThread, pending, framePending, pendingShown and
     // presentsSkipped.
@@ -509,12 +624,14 @@ void SdlHost::Raise() {
         SDL_RestoreWindow(m_impl->window);
     }
     SDL_RaiseWindow(m_impl->window);
+    m_impl->mustPump = true;
 }
 
 void SdlHost::Report(const DeviceEvent& event) {
     if (m_impl->window == nullptr) {
         return;
     }
+    m_impl->mustPump = true;
     if (event.change == DeviceChange::WindowMinimised) {
         SDL_MinimizeWindow(m_impl->window);
     } else if (event.change == DeviceChange::WindowRestored &&

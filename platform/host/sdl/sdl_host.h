@@ -10,7 +10,9 @@
 //             press outside the picture is dropped with its motion and release), keys as the
 //             device's virtual-key codes, the close button as OnClose; a device window
 //             minimised or restored minimises or restores the desktop window; Raise; the error
-//             box in a process of its own (message_box.h), which EndMessageBox ends.
+//             box in a process of its own (message_box.h), which EndMessageBox ends. On X11 the
+//             wait polls the server connection and the wake pipe itself and runs SDL's event
+//             pump only when something may be queued, so an idle time-out costs one poll.
 // Does not:   report desktop focus or minimising to the device; take other buttons, hover,
 //             pressure or double taps; take keys outside letters, digits, arrows, Page Up,
 //             Page Down, Home, Return (and the keypad's Enter), Escape, Space, Backspace, Tab,

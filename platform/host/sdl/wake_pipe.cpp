@@ -12,7 +12,6 @@ WakePipe::WakePipe(std::function<void()> forward) : m_forward(std::move(forward)
     if (pipe2(m_pipe, O_CLOEXEC) == 0) {
         // A full pipe must never block a waker; one byte in flight is enough anyway.
         fcntl(m_pipe[1], F_SETFL, fcntl(m_pipe[1], F_GETFL) | O_NONBLOCK);
-        m_forwarder = std::thread([this] { ForwardWakes(); });
     } else {
         m_pipe[0] = m_pipe[1] = -1;
     }
@@ -43,6 +42,24 @@ void WakePipe::Signal() {
     }
     const char byte = 1;
     while (write(m_pipe[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+int WakePipe::ReadEnd() const {
+    return m_forwarder.joinable() ? -1 : m_pipe[0];
+}
+
+void WakePipe::Take() {
+    m_signalled.store(false);
+    // At most one byte is on its way at a time, and the poll saw it: this read does not block.
+    char buffer[64];
+    while (read(m_pipe[0], buffer, sizeof buffer) < 0 && errno == EINTR) {
+    }
+}
+
+void WakePipe::StartForwarding() {
+    if (m_pipe[0] >= 0 && !m_forwarder.joinable()) {
+        m_forwarder = std::thread([this] { ForwardWakes(); });
     }
 }
 

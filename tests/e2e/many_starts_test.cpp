@@ -1,6 +1,7 @@
 // Fifteen starts in the same instant, headless and in a window, a few rounds: exactly one
 // runs; every other one raised it, said so and ended with 0; once all have ended, nothing of
-// theirs (socket, start lock, folder) is left in the runtime folder.
+// theirs (socket, start lock, folder) is left in the runtime folder. And a runtime folder whose
+// path is too long for a socket turns the check off with one line, not in silence.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -113,6 +114,37 @@ TEST_P(ManyStarts, ExactlyOneRunsAndTheOthersRaiseIt) {
         EXPECT_EQ(Output(names[survivor]), "") << "round " << round;
         EXPECT_EQ(Leftovers(runtime), "") << "round " << round << ", in " << runtime;
     }
+}
+
+class LongRuntimePath : public ProgramTest {
+  protected:
+    bool WantsDisplay() const override { return false; }
+};
+
+TEST_F(LongRuntimePath, SaysTheCheckIsOffAndRuns) {
+    auto env = Environment();
+    env["WAVECYCLE_HOST"] = "headless";
+    // A socket's path holds 107 bytes; the folder alone takes more.
+    const std::string runtime = env["XDG_RUNTIME_DIR"] + "/" + std::string(100, 'r');
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    env["XDG_RUNTIME_DIR"] = runtime;
+    auto program = Launch("program", env);
+    ASSERT_NE(program, nullptr);
+    const std::string said = "wavecycle: the runtime folder " + runtime +
+                             "/wavecycle is too long a path for the single-instance check's "
+                             "socket; going on without it\n";
+    const auto deadline = std::chrono::steady_clock::now() + kLongWait;
+    while (Output("program") != said && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(Output("program"), said);
+    EXPECT_TRUE(program->Running()) << "the program did not go on without the check";
+    ASSERT_TRUE(program->Signal(SIGTERM));
+    const auto status = program->WaitForExit(kLongWait);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(ExitedWithZero(*status)) << DescribeStatus(*status);
+    EXPECT_EQ(Output("program"), said);
+    EXPECT_EQ(Leftovers(runtime), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, ManyStarts, ::testing::Values(Where::Headless, Where::Window),

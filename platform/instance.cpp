@@ -8,9 +8,15 @@
 // socket that does not answer is skipped, and removed only when its process is gone: a
 // refused connection alone may be an older start caught before it listens.
 //
+// Many starts at once must still give one copy, so the look-up and the publishing are one step:
+// a process that has no window yet and looks a class up first takes start-<hash>.lock for that
+// class (flock, released by the kernel should the process die), and holds it while the look-up
+// finds nothing, until its first top-level window listens or the process ends. A holder unlinks
+// the file before it lets go, so whoever then gets the lock on the old file tries again.
+//
 // Tests run side by side, so a test device (platform::testing::ResetDevice) uses a folder of
 // its own inside that one, which a child process can join by name. Only a process that listens
-// creates folders, and the last one to leave a folder empty removes it.
+// or takes a start lock creates folders, and the last one to leave a folder empty removes it.
 //
 // Requests are one line each: "FIND <class> <title>" and "RAISE <handle>", where a text is
 // "=" and its UTF-8 in hex, or "-" for none. Answers: "FOUND <handle>", "OK" or "NONE".
@@ -18,15 +24,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <system_error>
 #include <thread>
 
@@ -42,6 +51,13 @@ constexpr char kSocketSuffix[] = ".sock";
 constexpr char kUnreadySuffix[] = ".new";  // bound, not yet listening
 // Another process may remove an empty folder between our mkdir and our bind.
 constexpr int kStartAttempts = 3;
+// A start that has held its lock this long without a window is taken to be stuck.
+constexpr auto kStartLockWait = std::chrono::seconds(10);
+
+struct StartLock {
+    std::string path;
+    int fd = -1;
+};
 
 struct Service {
     std::mutex lock;
@@ -52,6 +68,9 @@ struct Service {
     std::thread thread;
     bool exitHookInstalled = false;
     bool warned = false;
+    std::vector<StartLock> startLocks;  // held while this process starts
+    bool lockWarned = false;
+    SecondStart secondStart = SecondStart::No;
 };
 
 Service& Svc() {
@@ -105,6 +124,58 @@ void RemoveEmptyFolders(const std::string& space) {
     if (folder.empty() || rmdir(folder.c_str()) != 0 || space.empty())
         return;
     rmdir(BaseFolder().c_str());
+}
+
+// Unlinked while still held: a process that waits on the old file then finds it gone and
+// takes a new one.
+void ReleaseStartLocksLocked(Service& service) {
+    if (service.startLocks.empty())
+        return;
+    for (const StartLock& held : service.startLocks) {
+        unlink(held.path.c_str());
+        close(held.fd);
+    }
+    service.startLocks.clear();
+    RemoveEmptyFolders(service.space);
+}
+
+// One lock per class name as the device compares them (case aside), named by its FNV-1a hash.
+std::string StartLockName(const std::wstring& className) {
+    std::wstring folded;
+    for (wchar_t c : className)
+        folded += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : ToUtf8(folded)) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char name[40];
+    std::snprintf(name, sizeof name, "start-%016llx.lock", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+// The lock on the file now at `path`, or -1 when another process holds it. A file unlinked by
+// its holder meanwhile is no lock at all: *retry then asks for another go.
+int TryStartLock(const std::string& path, bool* retry) {
+    *retry = false;
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        *retry = errno == ENOENT;  // the folder went, removed by a process that left it empty
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return -1;
+    }
+    struct stat mine {};
+    struct stat named {};
+    if (fstat(fd, &mine) != 0 || lstat(path.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
+        mine.st_ino != named.st_ino) {
+        close(fd);
+        *retry = true;
+        return -1;
+    }
+    return fd;
 }
 
 bool ProcessGone(pid_t pid) {
@@ -284,6 +355,7 @@ void RemoveAtExit() {
     std::lock_guard guard(service.lock);
     if (service.listenFd >= 0)
         unlink(service.socketPath.c_str());
+    ReleaseStartLocksLocked(service);
     RemoveEmptyFolders(service.space);
 }
 
@@ -349,6 +421,18 @@ bool StartLocked(Service& service) {
             return false;
         }
         path = folder + "/" + std::to_string(getpid()) + kSocketSuffix;
+        sockaddr_un address;
+        if (!MakeAddress(path, address)) {  // the longer of its two names
+            if (!service.warned) {
+                std::fprintf(stderr,
+                             "wavecycle: the runtime folder %s is too long a path for the "
+                             "single-instance check's socket; going on without it\n",
+                             folder.c_str());
+                service.warned = true;
+            }
+            RemoveEmptyFolders(service.space);
+            return false;
+        }
         fd = ListenAt(folder, path, folderGone);
     }
     if (fd < 0 || pipe2(service.stopPipe, O_CLOEXEC) != 0) {
@@ -414,6 +498,77 @@ bool ParsePid(const char* name, const std::string& suffix, pid_t& pid) {
     return pid > 0;
 }
 
+// Taken before a look-up of the class by a process that has no window yet; nothing when it
+// has one, or the lock is already its own. A folder that is unfit takes no lock: the check is
+// off then, and the publishing says so.
+void TakeStartLock(const std::wstring& className) {
+    Service& service = Svc();
+    std::string space;
+    const std::string name = StartLockName(className);
+    {
+        std::lock_guard guard(service.lock);
+        if (service.listenFd >= 0)
+            return;
+        for (const StartLock& held : service.startLocks) {
+            if (held.path.ends_with("/" + name))
+                return;
+        }
+        space = service.space;
+    }
+    // Waited for without the service's lock; a start takes a moment, so short naps suffice.
+    const auto deadline = std::chrono::steady_clock::now() + kStartLockWait;
+    auto nap = std::chrono::milliseconds(1);
+    for (;;) {
+        bool gone = false;
+        const std::string folder = FolderFor(space, Make::Yes, &gone);
+        bool retry = gone;
+        int fd = -1;
+        std::string path;
+        if (!folder.empty()) {
+            path = folder + "/" + name;
+            fd = TryStartLock(path, &retry);
+        }
+        if (fd >= 0) {
+            std::lock_guard guard(service.lock);
+            service.startLocks.push_back({path, fd});
+            InstallExitHookLocked(service);
+            return;
+        }
+        if (folder.empty() && !gone)
+            return;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::lock_guard guard(service.lock);
+            if (!service.lockWarned) {
+                std::fprintf(stderr,
+                             "wavecycle: another start has held the start lock %s for %lld s; "
+                             "going on without it\n",
+                             path.c_str(), static_cast<long long>(kStartLockWait.count()));
+                service.lockWarned = true;
+            }
+            return;
+        }
+        if (!retry) {
+            std::this_thread::sleep_for(nap);
+            nap = std::min(nap * 2, std::chrono::milliseconds(20));
+        }
+    }
+}
+
+void ReleaseStartLock(const std::wstring& className) {
+    Service& service = Svc();
+    std::lock_guard guard(service.lock);
+    const std::string suffix = "/" + StartLockName(className);
+    for (auto held = service.startLocks.begin(); held != service.startLocks.end(); ++held) {
+        if (held->path.ends_with(suffix)) {
+            unlink(held->path.c_str());
+            close(held->fd);
+            service.startLocks.erase(held);
+            RemoveEmptyFolders(service.space);
+            return;
+        }
+    }
+}
+
 // A look-up makes no folder: it would be one nobody listens in.
 std::string CurrentFolder() {
     Service& service = Svc();
@@ -421,18 +576,9 @@ std::string CurrentFolder() {
     return FolderFor(service.space, Make::No);
 }
 
-}  // namespace
-
-void EnsureInstanceServer() {
-    Service& service = Svc();
-    std::lock_guard guard(service.lock);
-    if (service.listenFd >= 0)
-        return;
-    StartLocked(service);
-}
-
-bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, int& pid,
-                      std::uint64_t& handle) {
+// The look-up itself, with the start lock already taken.
+bool LookUp(const std::wstring* className, const std::wstring* title, int& pid,
+            std::uint64_t& handle) {
     const std::string folder = CurrentFolder();
     if (folder.empty())
         return false;
@@ -473,17 +619,52 @@ bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, 
     return false;
 }
 
+}  // namespace
+
+void EnsureInstanceServer() {
+    Service& service = Svc();
+    std::lock_guard guard(service.lock);
+    if (service.listenFd < 0)
+        StartLocked(service);
+    // Found from now on (or never, when it cannot listen): the start is over either way.
+    ReleaseStartLocksLocked(service);
+}
+
+bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, int& pid,
+                      std::uint64_t& handle) {
+    if (className != nullptr)
+        TakeStartLock(*className);
+    const bool found = LookUp(className, title, pid, handle);
+    // Someone else has published: nothing of ours to make one step with any more.
+    if (found && className != nullptr)
+        ReleaseStartLock(*className);
+    return found;
+}
+
 bool RaiseRemoteWindow(int pid, std::uint64_t handle) {
     const std::string folder = CurrentFolder();
     std::string reply;
-    if (folder.empty() ||
-        Ask(folder + "/" + std::to_string(pid) + ".sock", pid,
-            "RAISE " + std::to_string(handle) + "\n", reply) != Outcome::Answered ||
-        reply != "OK") {
+    const bool raised = !folder.empty() &&
+                        Ask(folder + "/" + std::to_string(pid) + ".sock", pid,
+                            "RAISE " + std::to_string(handle) + "\n", reply) == Outcome::Answered &&
+                        reply == "OK";
+    {
+        Service& service = Svc();
+        std::lock_guard guard(service.lock);
+        if (service.listenFd < 0 && service.secondStart != SecondStart::Raised)
+            service.secondStart = raised ? SecondStart::Raised : SecondStart::NotRaised;
+    }
+    if (!raised) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     return true;
+}
+
+SecondStart SecondStartOutcome() {
+    Service& service = Svc();
+    std::lock_guard guard(service.lock);
+    return service.listenFd >= 0 ? SecondStart::No : service.secondStart;
 }
 
 std::string InstanceNamespace() {
@@ -504,6 +685,7 @@ void JoinInstanceNamespace(const std::string& name) {
         return;
     const bool wasListening = service.listenFd >= 0;
     StopLocked(service);
+    ReleaseStartLocksLocked(service);
     service.space = name;
     InstallExitHookLocked(service);  // the device's folder goes at exit, listened in or not
     if (wasListening)

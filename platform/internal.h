@@ -279,11 +279,19 @@ void AddTaskbarsLocked(platform::testing::Taskbar taskbar, DWORD owner);
 bool SameClassName(const std::wstring& a, const std::wstring& b);
 
 // The single-instance service (instance.cpp).
-void EnsureInstanceServer();  // lock not held
-// Another process's window matching class and title (null: any); lock not held.
+// A top-level window was created: other processes can find it from now on, and the start
+// locks this process took in its look-ups go. Lock not held.
+void EnsureInstanceServer();
+// Another process's window matching class and title (null: any); lock not held. With a class
+// and no window of its own yet, the process first takes that class's start lock, and keeps it
+// when nothing is found.
 bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, int& pid,
                       std::uint64_t& handle);
 bool RaiseRemoteWindow(int pid, std::uint64_t handle);
+// Whether this process, with no window of its own, asked another's window to the front: the
+// program's start-up tells a second start's user so.
+enum class SecondStart { No, Raised, NotRaised };
+SecondStart SecondStartOutcome();
 void ResetInstanceNamespace();
 std::string InstanceNamespace();
 void JoinInstanceNamespace(const std::string& name);

@@ -1,9 +1,13 @@
-// The program's start-up: the host, the instance, the signals, then WinMain.
+// The program's start-up: its two options, the host, the instance, the signals, then WinMain;
+// at the end, one line on what the desktop did to the run, and the exit status.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -64,37 +68,161 @@ void InstallSignalWatcher() {
     pthread_atfork(nullptr, nullptr, UnblockCloseSignalsInChild);
 }
 
-std::wstring CommandLine(int argc, char** argv) {
-    std::wstring line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += L' ';
-        const std::wstring argument = platform::detail::FromUtf8(argv[i]);
-        const bool quote =
-            argument.empty() || argument.find_first_of(L" \t\"") != std::wstring::npos;
-        if (quote)
-            line += L'"';
-        for (wchar_t c : argument) {
-            if (c == L'"')
-                line += L'\\';
-            line += c;
+constexpr char kUsage[] =
+    "Usage: wavecycle [--help | --version]\n"
+    "A biorhythm chart of three people in a 240 x 320 window. It takes no other arguments: the\n"
+    "dates are set in the window and kept in $XDG_CONFIG_HOME/wavecycle/registry.reg.\n"
+    "\n"
+    "Environment:\n"
+    "  WAVECYCLE_HOST      sdl (the default) shows the window; headless runs without one\n"
+    "  WAVECYCLE_SNAPSHOT  with headless: a PNG file replaced with each new picture\n"
+    "  WAVECYCLE_SCALE     1 to 8: the window's scale (default: the largest that fits)\n"
+    "  DISPLAY             the X display the window opens on\n"
+    "  WAYLAND_DISPLAY     the Wayland display, used when there is no X display\n"
+    "  SDL_VIDEODRIVER     another SDL video driver instead of those two\n"
+    "  XDG_CONFIG_HOME     the folder of wavecycle/registry.reg (default ~/.config)\n"
+    "  HOME                where ~/.config is\n"
+    "  XDG_RUNTIME_DIR     the folder of the one-copy-at-a-time check (default /tmp)\n"
+    "  TZ                  the time zone of today's date\n"
+    "\n"
+    "Exit status: 0 when the run ended well or another copy was brought to the front, 1 when\n"
+    "it ended on an error (no display, the display lost, the drawing failing), 2 for an\n"
+    "argument it does not take.\n";
+
+// Shown as typed, but a control character (a newline among them) or a byte that is no UTF-8
+// is escaped, so the message stays one line.
+std::string Escaped(const std::string& text) {
+    std::string out;
+    const auto hex = [&out](unsigned char c) {
+        static const char kDigits[] = "0123456789abcdef";
+        out += "\\x";
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\' || c == '"') {
+            out += '\\';
+            out += static_cast<char>(c);
+            ++i;
+        } else if (c == '\n' || c == '\t' || c == '\r') {
+            out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+            ++i;
+        } else if (c < 0x20 || c == 0x7f) {
+            hex(c);
+            ++i;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+        } else {
+            // A whole UTF-8 sequence, shortest form, no surrogate, no C1 control.
+            const std::size_t length = c >= 0xc2 && c <= 0xdf   ? 2
+                                       : c >= 0xe0 && c <= 0xef ? 3
+                                       : c >= 0xf0 && c <= 0xf4 ? 4
+                                                                : 0;
+            bool whole = length != 0 && i + length <= text.size();
+            std::uint32_t code = length == 2 ? c & 0x1f : length == 3 ? c & 0x0f : c & 0x07;
+            for (std::size_t k = 1; whole && k < length; ++k) {
+                const auto next = static_cast<unsigned char>(text[i + k]);
+                whole = (next & 0xc0) == 0x80;
+                code = code << 6 | (next & 0x3f);
+            }
+            whole = whole && !(length == 3 && code < 0x800) && !(length == 4 && code < 0x10000) &&
+                    code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff) &&
+                    !(code >= 0x80 && code <= 0x9f);
+            if (whole) {
+                out.append(text, i, length);
+                i += length;
+            } else {
+                hex(c);
+                ++i;
+            }
         }
-        if (quote)
-            line += L'"';
     }
-    return line;
+    return out;
+}
+
+// The program takes no arguments but these two, answered before anything starts. -1: go on.
+int AnswerArguments(int argc, char** argv) {
+    bool help = false;
+    bool version = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            help = true;
+        } else if (std::strcmp(argv[i], "--version") == 0) {
+            version = true;
+        } else {
+            std::fprintf(stderr,
+                         "wavecycle: \"%s\" is not an argument it takes (see wavecycle --help)\n",
+                         Escaped(argv[i]).c_str());
+            return 2;
+        }
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+    } else if (version) {
+        std::printf("wavecycle %s\n", WAVECYCLE_VERSION);
+    } else {
+        return -1;
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+// The run's last word: a second start that only raised the running copy, or a desktop that
+// failed the run. The status is 1 whenever the desktop failed it.
+int Farewell(int status, host::DisplayTrouble trouble) {
+    using platform::detail::SecondStart;
+    const char* display = std::getenv("DISPLAY");
+    switch (trouble) {
+        case host::DisplayTrouble::Missing:
+            std::fprintf(stderr,
+                         "wavecycle: no display to open the window on (%s%s%s); start it from a "
+                         "desktop session, set DISPLAY, or set WAVECYCLE_HOST=headless for a "
+                         "picture without a window\n",
+                         display != nullptr && *display != '\0' ? "DISPLAY=" : "DISPLAY is not set",
+                         display != nullptr && *display != '\0' ? display : "",
+                         display != nullptr && *display != '\0' ? " does not answer" : "");
+            return 1;
+        case host::DisplayTrouble::Lost:
+            std::fprintf(stderr,
+                         "wavecycle: the display went away; the run was ended as its window's "
+                         "close button ends it\n");
+            return 1;
+        case host::DisplayTrouble::None:
+            break;
+    }
+    if (status == 0) {
+        switch (platform::detail::SecondStartOutcome()) {
+            case SecondStart::Raised:
+                std::fprintf(stderr,
+                             "wavecycle: already running; its window was brought to the front\n");
+                break;
+            case SecondStart::NotRaised:
+                std::fprintf(stderr,
+                             "wavecycle: already running; its window did not answer the call to "
+                             "the front\n");
+                break;
+            case SecondStart::No:
+                break;
+        }
+    }
+    return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int answered = AnswerArguments(argc, argv); answered >= 0)
+        return answered;
     InstallSignalWatcher();
     std::string error;  // already on stderr; the default host serves
     host::InstallHost(host::CreateHostFromEnvironment(&error));
     const HINSTANCE instance = InstanceFromResourceTable(&kProgramResources);
-    std::wstring commandLine = CommandLine(argc, argv);
-    const int result = WinMain(instance, nullptr, commandLine.data(), SW_SHOW);
+    // Every argument was answered above, so the entry point's command line is empty.
+    wchar_t commandLine[] = L"";
+    const int result = WinMain(instance, nullptr, commandLine, SW_SHOW);
+    const host::DisplayTrouble trouble = host::ActiveHost().Trouble();
     // The desktop host goes while the process is still whole (its window closes cleanly).
     host::InstallHost(nullptr);
-    return result;
+    return Farewell(result, trouble);
 }

@@ -99,6 +99,13 @@ struct DeviceEvent {
     long a = 0, b = 0, c = 0, d = 0;
 };
 
+// What the desktop did to the run, for the program's last word and its exit status.
+enum class DisplayTrouble {
+    None,
+    Missing,  // no window could be opened for want of a display
+    Lost,     // the display went away under the open window; the device was asked to close
+};
+
 struct WindowDescription {
     std::string title;  // UTF-8
     Image icon;         // may be empty
@@ -143,6 +150,9 @@ class Host {
 
     // Main thread. Device state as it changes.
     virtual void Report(const DeviceEvent& event) { (void)event; }
+
+    // Any thread. Whether the desktop failed the run so far, and how.
+    virtual DisplayTrouble Trouble() const { return DisplayTrouble::None; }
 };
 
 // The process's host. Until one is installed, the null host (null_host.h) serves.

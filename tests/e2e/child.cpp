@@ -126,7 +126,11 @@ std::string DescribeStatus(int status) {
 }
 
 bool ExitedWithZero(int status) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ExitedWith(status, 0);
+}
+
+bool ExitedWith(int status, int code) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
 }
 
 }  // namespace e2e

@@ -41,5 +41,6 @@ class Child {
 // "exit code 0", "exit code 3", "killed by signal 9": for failure messages.
 std::string DescribeStatus(int status);
 bool ExitedWithZero(int status);
+bool ExitedWith(int status, int code);
 
 }  // namespace e2e

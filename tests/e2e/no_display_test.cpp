@@ -1,5 +1,6 @@
-// No display at all: the program says "Error" on standard error, ends with 0 without hanging,
-// and a store that held all eight values stays as it was.
+// No display at all: the program says "Error" and what to do on standard error, and nothing
+// else (no library's complaint), ends with 1 without hanging, and a store that held all eight
+// values stays as it was.
 #include <sys/stat.h>
 
 #include "program_test.h"
@@ -8,7 +9,9 @@
 namespace e2e {
 namespace {
 
-enum class Missing { Unset, Unanswered };
+// Unset: no DISPLAY. Unanswered: a DISPLAY nobody serves. NoRuntimeFolder: no DISPLAY and no
+// XDG_RUNTIME_DIR either, where a Wayland probe would complain of the latter.
+enum class Missing { Unset, Unanswered, NoRuntimeFolder };
 
 class NoDisplay : public ProgramTest, public ::testing::WithParamInterface<Missing> {
   protected:
@@ -28,7 +31,7 @@ std::string UnusedDisplay() {
     return "";
 }
 
-TEST_P(NoDisplay, SaysErrorEndsWithZeroAndKeepsTheStore) {
+TEST_P(NoDisplay, SaysErrorAndWhatToDoEndsWithOneAndKeepsTheStore) {
     auto values = FirstStartValues();
     values["Day_2"] = "29/2/1980";
     values["disp_2"] = "1";
@@ -39,18 +42,40 @@ TEST_P(NoDisplay, SaysErrorEndsWithZeroAndKeepsTheStore) {
         env["DISPLAY"] = UnusedDisplay();
         ASSERT_NE(env["DISPLAY"], "");
     }
+    if (GetParam() == Missing::NoRuntimeFolder) {
+        env.erase("XDG_RUNTIME_DIR");
+    }
     auto program = Launch("program", env);
     ASSERT_NE(program, nullptr);
     const auto status = program->WaitForExit(kLongWait);
     ASSERT_TRUE(status.has_value()) << "the program hangs without a display";
-    EXPECT_TRUE(ExitedWithZero(*status)) << DescribeStatus(*status);
-    EXPECT_NE(Output("program").find("Error"), std::string::npos) << Output("program");
+    EXPECT_TRUE(ExitedWith(*status, 1)) << DescribeStatus(*status);
+    const std::string advice = GetParam() == Missing::Unanswered
+                                   ? "(DISPLAY=" + env["DISPLAY"] + " does not answer)"
+                                   : std::string("(DISPLAY is not set)");
+    EXPECT_EQ(Output("program"),
+              "Error: Could not open display.\n"
+              "Error code=0xc8660100.\n"
+              "wavecycle: no display to open the window on " +
+                  advice +
+                  "; start it from a desktop session, set DISPLAY, or set "
+                  "WAVECYCLE_HOST=headless for a picture without a window\n");
     EXPECT_EQ(ReadConfig(), stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(Program, NoDisplay, ::testing::Values(Missing::Unset, Missing::Unanswered),
+INSTANTIATE_TEST_SUITE_P(Program, NoDisplay,
+                         ::testing::Values(Missing::Unset, Missing::Unanswered,
+                                           Missing::NoRuntimeFolder),
                          [](const ::testing::TestParamInfo<Missing>& info) {
-                             return info.param == Missing::Unset ? "Unset" : "Unanswered";
+                             switch (info.param) {
+                                 case Missing::Unset:
+                                     return "Unset";
+                                 case Missing::Unanswered:
+                                     return "Unanswered";
+                                 case Missing::NoRuntimeFolder:
+                                     return "NoRuntimeFolder";
+                             }
+                             return "";
                          });
 
 }  // namespace

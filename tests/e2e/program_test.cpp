@@ -212,6 +212,11 @@ bool ProgramTest::TapUntil(int x, int y, const std::function<bool(const Picture&
     return WaitForPicture(ok, last);
 }
 
+bool ProgramTest::KillServer(int signalNumber) {
+    m_client.reset();
+    return m_server && m_server->Stop(signalNumber, 10s);
+}
+
 bool ProgramTest::WaitForExit(int* status, std::chrono::milliseconds limit) {
     const auto result = m_program->WaitForExit(limit);
     if (!result) {

@@ -63,6 +63,10 @@ class ProgramTest : public ::testing::Test {
     // The program's exit status, or a failure when it runs on past the limit.
     bool WaitForExit(int* status, std::chrono::milliseconds limit = kLongWait);
 
+    // Ends the test's X server with that signal while the program runs (the test's own
+    // connection goes first); false when the server stays.
+    bool KillServer(int signalNumber);
+
     xtest::Client& Client() { return *m_client; }
     const std::string& DisplayName() const { return m_server->Display(); }
     Child* Program() { return m_program.get(); }

@@ -1,5 +1,5 @@
 // A second start while one runs: it ends at once with 0, makes no window, raises the running
-// one's window, and leaves a store that holds all eight values as it was.
+// one's window, says so in one line, and leaves a store that holds all eight values as it was.
 #include <thread>
 
 #include "chart_layout.h"
@@ -39,6 +39,8 @@ TEST_F(SecondStart, EndsAtOnceAndRaisesTheFirstWindow) {
     // At once: no frame or message loop of its own, which would take a frame time at least.
     EXPECT_LT(took, 5s) << took.count() << " ms";
     EXPECT_EQ(desk.CreationsSeen(), 0) << "the second start made a window";
+    EXPECT_EQ(Output("second"),
+              "wavecycle: already running; its window was brought to the front\n");
 
     const auto deadline = std::chrono::steady_clock::now() + kLongWait;
     while (!desk.IsAbove(Window(), cover) && std::chrono::steady_clock::now() < deadline) {

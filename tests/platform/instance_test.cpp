@@ -115,8 +115,22 @@ TEST_F(InstanceTest, DevicesDoNotSeeEachOther) {
     ChildProcess helper(WAVECYCLE_INSTANCE_HELPER, {"someone-else", "Elsewhere", "Elsewhere"});
     ASSERT_EQ(helper.ReadLine(), "READY");
     EXPECT_EQ(FindWindowW(L"Elsewhere", L"Elsewhere"), nullptr);
-    // Nobody listens in this process's own device, so the look-up made no folder for it.
-    EXPECT_FALSE(std::filesystem::exists(Folder()));
+    // Nobody listens in this process's own device: its folder holds only the start lock that
+    // the look-up took and keeps until this process shows a window of its own.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+        names.push_back(entry.path().filename().string());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with("start-") && names[0].ends_with(".lock")) << names[0];
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = L"Mine";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND mine = CreateWindowExW(0, L"Mine", L"Mine", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(mine, nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+        EXPECT_TRUE(entry.path().filename().string().ends_with(".sock")) << entry.path();
 }
 
 }  // namespace

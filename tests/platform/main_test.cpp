@@ -1,4 +1,5 @@
-// The platform's main(): the instance, the command line and the signals reach the program.
+// The platform's main(): the instance, the show command and the signals reach the program; the
+// command line it hands on is empty (main answers or refuses every argument itself).
 #include <csignal>
 
 #include "child_process.h"
@@ -9,10 +10,8 @@ namespace {
 
 TEST(StartUpTest, SignalsAskTheForegroundWindowToClose) {
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-        ChildProcess program(WAVECYCLE_SIGNAL_PROGRAM, {"one", "two words"},
-                             {"WAVECYCLE_HOST=headless"});
-        ASSERT_EQ(program.ReadLine(), "READY icon=1 previous=0 show=5 args=one \"two words\"")
-            << signalNumber;
+        ChildProcess program(WAVECYCLE_SIGNAL_PROGRAM, {}, {"WAVECYCLE_HOST=headless"});
+        ASSERT_EQ(program.ReadLine(), "READY icon=1 previous=0 show=5 args=") << signalNumber;
         ASSERT_EQ(kill(program.Pid(), signalNumber), 0);
         EXPECT_EQ(program.ReadLine(), "CLOSE") << signalNumber;
         EXPECT_EQ(program.Wait(), 0) << signalNumber;  // an orderly end, not death by the signal
@@ -22,8 +21,9 @@ TEST(StartUpTest, SignalsAskTheForegroundWindowToClose) {
 // The start-up blocks the close signals for its own watcher thread; a child forked later must
 // not inherit that, or SIGTERM could never end it.
 TEST(StartUpTest, ForkedChildTakesTheCloseSignalsItself) {
-    ChildProcess program(WAVECYCLE_SIGNAL_PROGRAM, {"fork"}, {"WAVECYCLE_HOST=headless"});
-    ASSERT_EQ(program.ReadLine(), "READY icon=1 previous=0 show=5 args=fork");
+    ChildProcess program(WAVECYCLE_SIGNAL_PROGRAM, {},
+                         {"WAVECYCLE_HOST=headless", "SIGNAL_PROGRAM_FORK=1"});
+    ASSERT_EQ(program.ReadLine(), "READY icon=1 previous=0 show=5 args=");
     const std::string forked = program.ReadLine();
     ASSERT_EQ(forked.rfind("FORKED ", 0), 0u) << forked;
     const pid_t child = static_cast<pid_t>(std::stol(forked.substr(7)));

@@ -1,10 +1,12 @@
 // A program on the platform's own main(): reports what start-up handed to WinMain, then runs
-// a message loop until its window is asked to close (SIGTERM and friends). With the argument
-// "fork" it first forks a child that only waits for signals, which says FORKED <pid>.
+// a message loop until its window is asked to close (SIGTERM and friends). With
+// SIGNAL_PROGRAM_FORK=1 in its environment it first forks a child that only waits for signals,
+// which says FORKED <pid>. (The start-up refuses arguments, so the switch is no argument.)
 #include <unistd.h>
 
 #include <cstdio>
-#include <cwchar>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/coredll.h"
 
@@ -40,7 +42,8 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show
     std::printf("READY icon=%d previous=%d show=%d args=%ls\n", wc.hIcon != nullptr ? 1 : 0,
                 previous != nullptr ? 1 : 0, showCommand, commandLine);
     std::fflush(stdout);
-    if (std::wcscmp(commandLine, L"fork") == 0 && fork() == 0) {
+    const char* forking = std::getenv("SIGNAL_PROGRAM_FORK");
+    if (forking != nullptr && std::strcmp(forking, "1") == 0 && fork() == 0) {
         // The child says it is there itself, so the fork handlers have run by then. Only
         // async-signal-safe calls in a child forked from threads.
         char line[32] = "FORKED ";

@@ -18,10 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host/sdl/display_loss.h"
 #include "platform/host/sdl/framebuffer.h"
 #include "platform/host/sdl/message_box.h"
 #include "platform/host/sdl/session_bus.h"
 #include "platform/host/sdl/wake_pipe.h"
+
+// Xlib (through SDL_syswm.h) defines None, which DisplayTrouble::None would meet.
+#undef None
 
 namespace host {
 
@@ -127,6 +131,7 @@ struct SdlHost::Impl {
             lastError = std::string("no desktop display (SDL offers only its \"") +
                         (driver != nullptr ? driver : "none") + "\" video driver)";
             noDisplay = true;
+            noDisplayAtOpen.store(true);
             SDL_Quit();
             return false;
         }
@@ -149,6 +154,8 @@ struct SdlHost::Impl {
         }
         lastError.clear();
         noDisplay = false;
+        noDisplayAtOpen.store(false);
+        lossWatch.Watch(window);
         FindConnection();
         SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
         SetIcon(description.icon);
@@ -207,9 +214,12 @@ struct SdlHost::Impl {
         const NoSessionBusStarted bus;
         const NoComposeTable compose;
         const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
-        const std::vector<std::string> drivers = chosen != nullptr && *chosen != '\0'
-                                                     ? std::vector<std::string>{chosen}
-                                                     : std::vector<std::string>{"x11", "wayland"};
+        std::vector<std::string> drivers = chosen != nullptr && *chosen != '\0'
+                                               ? std::vector<std::string>{chosen}
+                                               : std::vector<std::string>{"x11"};
+        if (drivers.size() == 1 && drivers[0] == "x11" && WaylandMayAnswer()) {
+            drivers.push_back("wayland");
+        }
         std::string errors;
         for (const std::string& driver : drivers) {
             SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
@@ -221,13 +231,41 @@ struct SdlHost::Impl {
         }
         lastError = "no desktop display (" + errors + ")";
         noDisplay = true;
+        noDisplayAtOpen.store(true);
         return false;
+    }
+
+    // Where libwayland would find no display it says so on stderr in its own words ("error:
+    // XDG_RUNTIME_DIR is invalid..."), which tells the user nothing; it is not asked then.
+    static bool WaylandMayAnswer() {
+        const char* name = SDL_getenv("WAYLAND_DISPLAY");
+        const char* runtime = SDL_getenv("XDG_RUNTIME_DIR");
+        return (name != nullptr && name[0] == '/') || (runtime != nullptr && runtime[0] == '/');
+    }
+
+    // The display went away: SDL, whose video state now rests on a dead connection, is not
+    // called again (not even to close the window), and the device is asked to close.
+    void LoseDisplay(EventSink& sink) {
+        hasScreen.store(false);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            sdlUp = false;
+        }
+        window = nullptr;
+        xDisplay = nullptr;
+        connection = -1;
+        mustPump = false;
+        noDisplay = true;  // no error box either: it would look for the same display
+        lostDisplay.store(true);
+        lossWatch.Forget();
+        sink.OnClose();
     }
 
     void CloseWindow() {
         if (window == nullptr) {
             return;
         }
+        lossWatch.Forget();
         hasScreen.store(false);
         xDisplay = nullptr;
         connection = -1;
@@ -399,10 +437,16 @@ struct SdlHost::Impl {
         bool handed = false;
         for (;;) {
             SDL_Event event;
-            while (SDL_PollEvent(&event) == 1) {
+            while (!lossWatch.Lost() && SDL_PollEvent(&event) == 1) {
                 handed = Handle(event, sink) || handed;
             }
-            PresentPending();
+            if (!lossWatch.Lost()) {
+                PresentPending();
+            }
+            if (lossWatch.Lost()) {
+                LoseDisplay(sink);
+                return;
+            }
             if (wakeRequested.exchange(false) || handed || window == nullptr) {
                 return;
             }
@@ -415,7 +459,7 @@ struct SdlHost::Impl {
                 const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
                 waitMs = static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
             }
-            if (SDL_WaitEventTimeout(&event, waitMs) == 1) {
+            if (SDL_WaitEventTimeout(&event, waitMs) == 1 && !lossWatch.Lost()) {
                 handed = Handle(event, sink) || handed;
             }
         }
@@ -461,14 +505,19 @@ struct SdlHost::Impl {
             if (mustPump || QLength(xDisplay) > 0) {
                 mustPump = false;
                 SDL_Event event;
-                while (SDL_PollEvent(&event) == 1) {
+                while (!lossWatch.Lost() && SDL_PollEvent(&event) == 1) {
                     handed = Handle(event, sink) || handed;
                     // Handling may have talked to the server (a repaint): look again after.
                     mustPump = true;
                 }
             }
-            if (PresentPending()) {
+            if (!lossWatch.Lost() && PresentPending()) {
                 mustPump = true;  // replies to the drawing may have brought events along
+            }
+            if (lossWatch.Lost()) {
+                // A dead connection polls readable for ever: leave it before the next poll.
+                LoseDisplay(sink);
+                return;
             }
             if (wakeRequested.exchange(false) || handed || window == nullptr) {
                 return;
@@ -493,6 +542,9 @@ struct SdlHost::Impl {
     // OpenWindow found no desktop display: an error box has nowhere to go either, and the box
     // process would load X11 again just to find that out.
     bool noDisplay = false;
+    std::atomic<bool> noDisplayAtOpen{false};  // the last OpenWindow found none
+    std::atomic<bool> lostDisplay{false};
+    DisplayLossWatch lossWatch;
     std::atomic<bool> hasScreen{false};
 
     // The box process while one is shown (also its process group), else 0. Not reaped before
@@ -638,6 +690,13 @@ void SdlHost::Report(const DeviceEvent& event) {
                (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_MINIMIZED) != 0) {
         SDL_RestoreWindow(m_impl->window);
     }
+}
+
+DisplayTrouble SdlHost::Trouble() const {
+    if (m_impl->lostDisplay.load()) {
+        return DisplayTrouble::Lost;
+    }
+    return m_impl->noDisplayAtOpen.load() ? DisplayTrouble::Missing : DisplayTrouble::None;
 }
 
 int SdlHost::Scale() const {

@@ -10,16 +10,19 @@
 //             press outside the picture is dropped with its motion and release), keys as the
 //             device's virtual-key codes, the close button as OnClose; a device window
 //             minimised or restored minimises or restores the desktop window; Raise; the error
-//             box in a process of its own (message_box.h), which EndMessageBox ends. On X11 the
-//             wait polls the server connection and the wake pipe itself and runs SDL's event
-//             pump only when something may be queued, so an idle time-out costs one poll.
+//             box in a process of its own (message_box.h), which EndMessageBox ends; an X
+//             display that goes away under the window (display_loss.h) becomes a close request
+//             and DisplayTrouble::Lost, after which SDL is not called again. On X11 the wait
+//             polls the server connection and the wake pipe itself and runs SDL's event pump
+//             only when something may be queued, so an idle time-out costs one poll.
 // Does not:   report desktop focus or minimising to the device; take other buttons, hover,
 //             pressure or double taps; take keys outside letters, digits, arrows, Page Up,
 //             Page Down, Home, Return (and the keypad's Enter), Escape, Space, Backspace, Tab,
 //             F1..F12 and Control (either one); mirror window positions the device asks
 //             for; open anything without a display (OpenWindow fails, HasScreen stays false,
 //             ShowMessageBox returns false). The error box needs the X server's core fonts.
-// Reads:      SDL_VIDEODRIVER (a driver the user names; else X11, then Wayland, and no other).
+// Reads:      SDL_VIDEODRIVER (a driver the user names; else X11, then Wayland, and no other;
+//             Wayland only where WAYLAND_DISPLAY or XDG_RUNTIME_DIR could lead to one).
 //             WAVECYCLE_SCALE is the selection's to read, not this host's.
 // Threads:    OpenWindow, CloseWindow, WaitAndDispatch, ShowMessageBox, Raise and Report on the
 //             main thread (the one that opened the window), the only one calling SDL's video
@@ -66,6 +69,7 @@ class SdlHost final : public Host {
     void EndMessageBox() override;
     void Raise() override;
     void Report(const DeviceEvent& event) override;
+    DisplayTrouble Trouble() const override;
 
     // Main thread. The factor the window opens at: the one given, or for a fitted window 0
     // until OpenWindow has measured the screen, then the factor it chose.

@@ -169,7 +169,26 @@ std::unique_ptr<Xvfb> Xvfb::Start(std::string* error) {
     return server;
 }
 
+bool Xvfb::Stop(int signalNumber, std::chrono::milliseconds limit) {
+    if (m_pid <= 0) {
+        return true;
+    }
+    kill(m_pid, signalNumber);
+    const auto deadline = Clock::now() + limit;
+    while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    m_pid = -1;
+    return true;
+}
+
 Xvfb::~Xvfb() {
+    if (m_pid <= 0) {
+        return;
+    }
     kill(m_pid, SIGTERM);
     const auto deadline = Clock::now() + std::chrono::seconds(3);
     while (waitpid(m_pid, nullptr, WNOHANG) == 0) {

@@ -27,6 +27,9 @@ class Xvfb {
 
     const std::string& Display() const { return m_display; }  // ":N"
     pid_t Pid() const { return m_pid; }
+    // Ends the server with that signal, as a session that closes or a crash would, and waits
+    // for it; false when it is still there after the limit.
+    bool Stop(int signalNumber, std::chrono::milliseconds limit);
 
   private:
     Xvfb(pid_t pid, std::string display) : m_pid(pid), m_display(std::move(display)) {}

@@ -1,5 +1,6 @@
-// The program's entry point: one chart application on the stack, run once. The exit code is 0
-// whatever the run returned.
+// The program's entry point: one chart application on the stack, run once. The exit code is 1
+// when the run failed (its error was shown), else 0; a second start that raised the running
+// copy has not failed.
 #include "app/rhythm_app.h"
 #include "platform/coredll.h"
 
@@ -13,6 +14,6 @@ int WinMain(HINSTANCE instance, HINSTANCE /*previousInstance*/, LPWSTR /*command
     config.dwDisplayMode = GDDISPLAYMODE_PORTRAIT;
     config.nIconId = 101;
     CRhythmApp app(config);
-    app.Run();
-    return 0;
+    const HRESULT result = app.Run();
+    return result < 0 ? 1 : 0;
 }

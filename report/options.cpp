@@ -14,8 +14,9 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-// Digits only, 1 to kMaxTableDays.
-bool ParseDays(const std::string& text, std::int32_t& days) {
+// Digits only (at most four, so no overflow), from `least` to `most`.
+bool ParseCount(const std::string& text, std::int32_t least, std::int32_t most,
+                std::int32_t& count) {
     if (text.empty() || text.size() > 4) {
         return false;
     }
@@ -26,29 +27,10 @@ bool ParseDays(const std::string& text, std::int32_t& days) {
         }
         value = value * 10 + (c - '0');
     }
-    if (value < 1 || value > kMaxTableDays) {
+    if (value < least || value > most) {
         return false;
     }
-    days = value;
-    return true;
-}
-
-// Digits only, 0 to kMaxAheadDays.
-bool ParseAhead(const std::string& text, std::int32_t& ahead) {
-    if (text.empty() || text.size() > 2) {
-        return false;
-    }
-    std::int32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (value > kMaxAheadDays) {
-        return false;
-    }
-    ahead = value;
+    count = value;
     return true;
 }
 
@@ -183,7 +165,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         }
         options.date = date;
     }
-    if (app.count("--days") > 0 && !ParseDays(daysText, options.days)) {
+    if (app.count("--days") > 0 && !ParseCount(daysText, 1, kMaxTableDays, options.days)) {
         return Failure("--days", Quoted(daysText) + " is not a whole number from 1 to " +
                                      std::to_string(kMaxTableDays));
     }
@@ -229,7 +211,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         if (!notify) {
             return Failure("--ahead", "only goes with --notify");
         }
-        if (!ParseAhead(aheadText, options.ahead)) {
+        if (!ParseCount(aheadText, 0, kMaxAheadDays, options.ahead)) {
             return Failure("--ahead", Quoted(aheadText) + " is not a whole number from 0 to " +
                                           std::to_string(kMaxAheadDays));
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "registry_fixture.h"
+#include "report_process.h"
 
 extern char** environ;
 
@@ -38,16 +39,8 @@ Peak RunMeasured(const std::vector<std::string>& arguments) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args{WAVECYCLE_REPORT_PROGRAM};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
     pid_t pid = -1;
-    const bool started =
-        posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    const bool started = report_test::SpawnReport(arguments, actions, pid);
     posix_spawn_file_actions_destroy(&actions);
     if (!started) {
         return peak;

@@ -22,6 +22,19 @@ struct Run {
     std::string err;
 };
 
+// Starts the built report with `arguments` and `actions`, in this process's environment.
+inline bool SpawnReport(const std::vector<std::string>& arguments,
+                        const posix_spawn_file_actions_t& actions, pid_t& pid) {
+    std::vector<std::string> args{WAVECYCLE_REPORT_PROGRAM};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    return posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
+}
+
 // The child inherits this process's environment (XDG_CONFIG_HOME included) and works in
 // `folder` when one is given; its standard output goes to `outputFile` when one is given.
 inline Run RunReport(const std::vector<std::string>& arguments, const std::string& folder = {},
@@ -48,16 +61,8 @@ inline Run RunReport(const std::vector<std::string>& arguments, const std::strin
     if (!folder.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     }
-    std::vector<std::string> args{WAVECYCLE_REPORT_PROGRAM};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
     pid_t pid = -1;
-    const bool started =
-        posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    const bool started = SpawnReport(arguments, actions, pid);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <span>
 
 #include "app/layout.h"
 #include "app/pixel_buffer.h"
@@ -19,9 +18,6 @@ constexpr WORD kCurveColors[3] = {layout::kPhysicalColor, layout::kEmotionalColo
                                   layout::kMentalColor};
 constexpr const WCHAR* kPersonLabels[CRhythmApp::kEntries] = {L"", L"master", L"slave 1",
                                                               L"slave 2"};
-
-// Seven columns for each of up to 31 days, and the closing one.
-constexpr std::int64_t kMaxChartColumns = ColumnsPerDay * 31 + 1;
 
 LONG ToLong(std::int64_t value) {
     return static_cast<LONG>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
@@ -67,7 +63,7 @@ HRESULT CRhythmApp::DrawChartScreen(CGapiSurface& backBuffer) {
             const std::int64_t top = y + h;
             const std::int64_t bottom = top + chartHeight;
             y = bottom;
-            const HRESULT rc = DrawChart(backBuffer, ToLong(top), ToLong(bottom), startDays);
+            const HRESULT rc = DrawChart(backBuffer, p, ToLong(top), ToLong(bottom), startDays);
             if (rc < 0) {
                 return rc;
             }
@@ -104,7 +100,7 @@ HRESULT CRhythmApp::DrawChartScreen(CGapiSurface& backBuffer) {
     return S_OK;
 }
 
-HRESULT CRhythmApp::DrawChart(CGapiSurface& backBuffer, LONG top, LONG bottom,
+HRESULT CRhythmApp::DrawChart(CGapiSurface& backBuffer, int person, LONG top, LONG bottom,
                               const std::int64_t (&startDays)[3]) {
     using namespace layout;
     const std::int64_t markerLeft = std::int64_t{ColumnsPerDay} * Day[0] + kDayMarkerOffsetX;
@@ -122,13 +118,6 @@ HRESULT CRhythmApp::DrawChart(CGapiSurface& backBuffer, LONG top, LONG bottom,
     // A month outside 1 to 12 has no days, so no columns.
     const std::int64_t days = MonthLength(Month[0], Year[0]);
     const std::int64_t columns = days > 0 ? ColumnsPerDay * days + 1 : 0;
-    // Every row first, then the pixels: the sines then run back to back instead of each
-    // waiting for the stores of the one before.
-    std::int64_t rows[3][kMaxChartColumns];
-    for (int c = 0; c < 3; ++c) {
-        m_curveRows.Rows(startDays[c], kCycles[c], mid, half,
-                         std::span<std::int64_t>(rows[c], static_cast<std::size_t>(columns)));
-    }
     // Each column holds, later ones winning: grid dots, the middle line, physical, emotional,
     // mental. No write reaches another column, so each element is drawn for all columns at
     // once, along the rows the buffer keeps together.
@@ -137,11 +126,8 @@ HRESULT CRhythmApp::DrawChart(CGapiSurface& backBuffer, LONG top, LONG bottom,
     }
     pixels.HorizontalRun(kChartLeftX, kChartLeftX + columns, mid, kMiddleLineColor);
     for (int c = 0; c < 3; ++c) {
-        // Each column joins the previous column's row to its own: a connected line.
-        for (std::int64_t column = 0; column < columns; ++column) {
-            const std::int64_t previous = rows[c][column == 0 ? 0 : column - 1];
-            pixels.VerticalRun(kChartLeftX + column, previous, rows[c][column], kCurveColors[c]);
-        }
+        m_curveTraces[person - 1][c].Draw(pixels, m_curveRows, startDays[c], kCycles[c], mid, half,
+                                          columns, kCurveColors[c]);
     }
     backBuffer.ReleaseBuffer();
     return S_OK;

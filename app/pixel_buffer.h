@@ -38,13 +38,38 @@ class PixelBuffer {
 
     // Rows from y0 to y1, both included, in either order.
     void VerticalRun(std::int64_t x, std::int64_t y0, std::int64_t y1, WORD color) {
+        ForVerticalRun(x, y0, y1, [&](std::int64_t offset) { StoreAt(offset, color); });
+    }
+
+    // Calls emit with the byte offset from pixel (0, 0) of each pixel VerticalRun would write,
+    // in the same order.
+    template <class Emit>
+    void ForVerticalRun(std::int64_t x, std::int64_t y0, std::int64_t y1, Emit&& emit) const {
         if (x < 0 || x >= m_width) {
             return;
         }
         const std::int64_t from = std::max<std::int64_t>(std::min(y0, y1), 0);
         const std::int64_t to = std::min<std::int64_t>(std::max(y0, y1), m_height - 1);
-        StoreColumn(x, from, to + 1, 1, color);
+        std::int64_t offset = x * m_xPitch + from * m_yPitch;
+        for (std::int64_t y = from; y <= to; ++y, offset += m_yPitch) {
+            emit(offset);
+        }
     }
+
+    // A pixel at an offset ForVerticalRun gave for a buffer of the same shape.
+    void StoreAt(std::int64_t offset, WORD color) {
+        std::memcpy(m_base + offset, &color, sizeof color);
+    }
+
+    // What the offsets of a run depend on besides the run: equal shapes, equal offsets.
+    struct Shape {
+        std::int64_t width = 0;
+        std::int64_t height = 0;
+        std::int64_t xPitch = 0;
+        std::int64_t yPitch = 0;
+        bool operator==(const Shape&) const = default;
+    };
+    Shape GetShape() const { return Shape{m_width, m_height, m_xPitch, m_yPitch}; }
 
     // Rows from `top` up to but not including `bottom`, every second one.
     void DottedRun(std::int64_t x, std::int64_t top, std::int64_t bottom, WORD color) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "app/curve_trace.h"
 #include "gfx/gd.h"
 #include "model/biorhythm.h"
 #include "platform/coredll.h"
@@ -41,7 +42,7 @@ class CRhythmApp : public CFullScreenApp {
   protected:
     // Steps of DrawFrame, with the chart state lock held.
     HRESULT DrawChartScreen(CGapiSurface& backBuffer);
-    HRESULT DrawChart(CGapiSurface& backBuffer, LONG top, LONG bottom,
+    HRESULT DrawChart(CGapiSurface& backBuffer, int person, LONG top, LONG bottom,
                       const std::int64_t (&startDays)[3]);
     void DrawDatePicker(CGapiSurface& backBuffer);
     // Steps of OnPenDown, with the chart state lock held.
@@ -94,6 +95,7 @@ class CRhythmApp : public CFullScreenApp {
     bool m_lastFrameValid = false;
     FrameInputs m_lastFrame;
     std::uint64_t m_lastFrameStamp = 0;
-    // The curves' sines, kept across frames (chart state lock).
+    // The curves' sines and each person's curves, kept across frames (chart state lock).
     CurveRowCache m_curveRows;
+    CurveTrace m_curveTraces[kEntries - 1][3];
 };

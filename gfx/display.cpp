@@ -23,7 +23,6 @@ struct CGapiDisplay::Impl {
     bool suspended = false;
     bool lost = false;
     std::shared_ptr<gfx::PixelStore> backBuffer;
-    std::unique_ptr<host::Frame> frame;
     // The back buffer's stamp when it was last handed to the host; 0: nothing handed yet.
     std::uint64_t shownStamp = 0;
 
@@ -43,7 +42,6 @@ struct CGapiDisplay::Impl {
         suspended = false;
         lost = false;
         backBuffer.reset();
-        frame.reset();
         shownStamp = 0;
         const void* self = this;
         g_screenOwner.compare_exchange_strong(self, nullptr);
@@ -84,8 +82,7 @@ HRESULT CGapiDisplay::OpenDisplay(HWND window, DWORD flags) {
         return GDERR_NOSCREEN;
     }
     auto backBuffer = gfx::MakeStore(host::kScreenWidth, host::kScreenHeight);
-    std::unique_ptr<host::Frame> frame(new (std::nothrow) host::Frame());
-    if (!backBuffer || !frame) {
+    if (!backBuffer) {
         return GDERR_OUTOFMEMORY;
     }
     const void* none = nullptr;
@@ -93,7 +90,6 @@ HRESULT CGapiDisplay::OpenDisplay(HWND window, DWORD flags) {
         return GDERR_DISPLAYOPEN;
     }
     m_impl->backBuffer = std::move(backBuffer);
-    m_impl->frame = std::move(frame);
     m_impl->open = true;
     m_impl->suspended = false;
     m_impl->lost = false;
@@ -141,8 +137,7 @@ HRESULT CGapiDisplay::Flip() {
     }
     const std::size_t count = static_cast<std::size_t>(backBuffer.Width()) *
                               static_cast<std::size_t>(backBuffer.Height());
-    std::copy_n(backBuffer.Pixels(), count, m_impl->frame->pixels.begin());
-    host::ActiveHost().Present(*m_impl->frame);
+    host::ActiveHost().Present(host::FramePixels(backBuffer.Pixels(), count));
     m_impl->shownStamp = backBuffer.Locked() ? 0 : backBuffer.Stamp();
     return GD_OK;
 }

@@ -2,11 +2,14 @@
 // what a frame drawn the plain way cannot do without, measured in the same run: one frame's
 // memcpy of 153,600 bytes and the 1,962 sines of 3 charts x 218 columns x 3 curves. Two cases:
 // a changed frame (the chart date differs from the last frame's every time; target at most
-// 0.8 x that reference) and an unchanged one (target at most 0.05 x).
+// 0.8 x that reference) and an unchanged one (target at most 0.05 x). The ratios come from
+// rounds that alternate the three, after the per-benchmark figures.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +19,6 @@
 #include <vector>
 
 #include "app/rhythm_app.h"
-#include "bench/time_recorder.h"
 #include "platform/resources.h"
 
 namespace {
@@ -34,20 +36,25 @@ class BenchApp : public CRhythmApp {
     using CRhythmApp::Year;
 };
 
+// One reference step: the frame's memcpy and the sines, `phase` moving so none is folded away.
+void ReferenceStep(std::vector<std::uint8_t>& from, std::vector<std::uint8_t>& to, double& phase) {
+    std::memcpy(to.data(), from.data(), kFrameBytes);
+    benchmark::DoNotOptimize(to.data());
+    double sum = 0.0;
+    for (int i = 0; i < kSines; ++i) {
+        sum += std::sin(phase * i);
+    }
+    benchmark::DoNotOptimize(sum);
+    phase += 1e-9;
+    benchmark::ClobberMemory();
+}
+
 void BM_Reference(benchmark::State& state) {
     std::vector<std::uint8_t> from(kFrameBytes, 0x5A);
     std::vector<std::uint8_t> to(kFrameBytes);
     double phase = 0.25;
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kFrameBytes);
-        benchmark::DoNotOptimize(to.data());
-        double sum = 0.0;
-        for (int i = 0; i < kSines; ++i) {
-            sum += std::sin(phase * i);
-        }
-        benchmark::DoNotOptimize(sum);
-        phase += 1e-9;
-        benchmark::ClobberMemory();
+        ReferenceStep(from, to, phase);
     }
 }
 BENCHMARK(BM_Reference);
@@ -74,6 +81,15 @@ APPCONFIG BenchConfig() {
     return config;
 }
 
+// One changed frame: every day of July in turn, as taps on the chart would give.
+bool ChangedStep(BenchApp& app, CGapiSurface& screen, LONG& day) {
+    app.Day[0] = day + 1;
+    day = (day + 1) % 31;
+    const bool drawn = app.DrawFrame(screen, 0) >= 0;
+    benchmark::ClobberMemory();
+    return drawn;
+}
+
 void BM_ChangedFrame(benchmark::State& state) {
     BenchApp app(BenchConfig());
     SetUpHeaviest(app);
@@ -81,17 +97,19 @@ void BM_ChangedFrame(benchmark::State& state) {
     screen.CreateSurface(240, 320);
     LONG day = 0;
     for (auto _ : state) {
-        // Every day of July in turn, as taps on the chart would give.
-        app.Day[0] = day + 1;
-        day = (day + 1) % 31;
-        if (app.DrawFrame(screen, 0) < 0) {
+        if (!ChangedStep(app, screen, day)) {
             state.SkipWithError("DrawFrame failed");
             break;
         }
-        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_ChangedFrame);
+
+bool UnchangedStep(BenchApp& app, CGapiSurface& screen) {
+    const bool drawn = app.DrawFrame(screen, 0) >= 0;
+    benchmark::ClobberMemory();
+    return drawn;
+}
 
 void BM_UnchangedFrame(benchmark::State& state) {
     BenchApp app(BenchConfig());
@@ -100,14 +118,72 @@ void BM_UnchangedFrame(benchmark::State& state) {
     screen.CreateSurface(240, 320);
     app.DrawFrame(screen, 0);
     for (auto _ : state) {
-        if (app.DrawFrame(screen, 0) < 0) {
+        if (!UnchangedStep(app, screen)) {
             state.SkipWithError("DrawFrame failed");
             break;
         }
-        benchmark::ClobberMemory();
     }
 }
 BENCHMARK(BM_UnchangedFrame);
+
+// Nanoseconds per call of step over `count` calls.
+template <class Step>
+double NanosPerCall(int count, Step&& step) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < count; ++i) {
+        step();
+    }
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    return took.count() / count;
+}
+
+struct Spread {
+    double min = 0.0;
+    double median = 0.0;
+    double max = 0.0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return Spread{values.front(), values[values.size() / 2], values.back()};
+}
+
+// The reference and both frames in alternating blocks of about a millisecond each, so a change
+// in the machine's load meets all three alike: one ratio a round, the median of the rounds.
+// A block of changed frames covers the 31 days of July a whole number of times.
+bool InterleavedRatios(Spread& changed, Spread& unchanged) {
+    constexpr int kRounds = 41;
+    std::vector<std::uint8_t> from(kFrameBytes, 0x5A);
+    std::vector<std::uint8_t> to(kFrameBytes);
+    double phase = 0.25;
+    BenchApp changedApp(BenchConfig());
+    SetUpHeaviest(changedApp);
+    CGapiSurface changedScreen;
+    changedScreen.CreateSurface(240, 320);
+    BenchApp unchangedApp(BenchConfig());
+    SetUpHeaviest(unchangedApp);
+    CGapiSurface unchangedScreen;
+    unchangedScreen.CreateSurface(240, 320);
+    unchangedApp.DrawFrame(unchangedScreen, 0);
+    LONG day = 0;
+    bool drawn = true;
+    std::vector<double> changedRatios;
+    std::vector<double> unchangedRatios;
+    for (int round = -1; round < kRounds; ++round) {  // round -1 warms up
+        const double reference = NanosPerCall(40, [&] { ReferenceStep(from, to, phase); });
+        const double frame =
+            NanosPerCall(62, [&] { drawn = ChangedStep(changedApp, changedScreen, day) && drawn; });
+        const double still = NanosPerCall(
+            2000, [&] { drawn = UnchangedStep(unchangedApp, unchangedScreen) && drawn; });
+        if (round >= 0) {
+            changedRatios.push_back(frame / reference);
+            unchangedRatios.push_back(still / reference);
+        }
+    }
+    changed = SpreadOf(changedRatios);
+    unchanged = SpreadOf(unchangedRatios);
+    return drawn;
+}
 
 }  // namespace
 
@@ -122,19 +198,24 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    bench_support::TimeRecorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::error_code ignored;
+    Spread changed;
+    Spread unchanged;
+    const bool drawn = InterleavedRatios(changed, unchanged);
     std::filesystem::remove_all(store, ignored);
-    const double reference = recorder.Nanos("BM_Reference");
-    const double changed = recorder.Nanos("BM_ChangedFrame");
-    const double unchanged = recorder.Nanos("BM_UnchangedFrame");
-    if (reference > 0.0 && changed > 0.0 && unchanged > 0.0) {
-        std::printf("changed frame / (frame memcpy + %d sines): %.2f (target: at most 0.8)\n",
-                    kSines, changed / reference);
-        std::printf("unchanged frame / (frame memcpy + %d sines): %.3f (target: at most 0.05)\n",
-                    kSines, unchanged / reference);
+    if (!drawn) {
+        std::fprintf(stderr, "bench_draw_frame: DrawFrame failed\n");
+        return 1;
     }
+    std::printf(
+        "interleaved rounds, min / median / max: changed %.2f / %.2f / %.2f, "
+        "unchanged %.3f / %.3f / %.3f\n",
+        changed.min, changed.median, changed.max, unchanged.min, unchanged.median, unchanged.max);
+    std::printf("changed frame / (frame memcpy + %d sines): %.2f (target: at most 0.8)\n", kSines,
+                changed.median);
+    std::printf("unchanged frame / (frame memcpy + %d sines): %.3f (target: at most 0.05)\n",
+                kSines, unchanged.median);
     return 0;
 }

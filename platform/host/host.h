@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ struct Frame {
         return pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
     }
 };
+
+// A frame's pixels wherever they are kept.
+using FramePixels = std::span<const std::uint16_t, kScreenWidth * kScreenHeight>;
 
 // An RGB 565 value's channels widened to 8 bits by repeating their top bits, so that white
 // stays 255 and black 0. Every host that shows or writes frames widens them so.
@@ -127,7 +131,8 @@ class Host {
 
     // Any thread. A finished frame, copied; shown by the main thread (at once where the
     // backend needs no main thread). Wakes a WaitAndDispatch in progress.
-    virtual void Present(const Frame& frame) = 0;
+    virtual void Present(FramePixels pixels) = 0;
+    void Present(const Frame& frame) { Present(FramePixels(frame.pixels)); }
 
     // Main thread. Waits until a desktop event arrives, Wake() is called or the timeout
     // passes (timeout 0: look once without blocking), hands what arrived to the sink, and

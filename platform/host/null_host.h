@@ -21,7 +21,8 @@ class NullHost final : public Host {
     bool OpenWindow(const WindowDescription&) override { return true; }
     void CloseWindow() override {}
     bool HasScreen() const override { return true; }
-    void Present(const Frame&) override {}
+    using Host::Present;
+    void Present(FramePixels) override {}
     void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) override;
     void Wake() override;
     bool ShowMessageBox(const std::string&, const std::string&) override { return false; }

@@ -3,6 +3,7 @@
 // Also the pace: a tap shows at once, and without input the period stays.
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -262,6 +263,60 @@ TEST_F(FrameReuseTest, OnSurfacesAFrameIsRedrawnWhenAnythingItWasDrawnFromChange
     EXPECT_EQ(Draw(*app), E_FAIL);
     ASSERT_EQ(Draw(*app), S_OK);
     expectFromScratch(m_screen, "after a failed unchanged frame");
+}
+
+// Each chart's curves are kept between frames and written again while their start days, rows
+// and the buffer's shape hold: every chart day of a month in turn (start days that wrap round
+// their period on the way), the next month, a chart toggled away and back (other rows), and a
+// narrower surface (other offsets) all match a fresh object.
+TEST_F(FrameReuseTest, KeptCurvesMatchAFreshObjectForEveryChartDayAndLayout) {
+    auto app = LoadedApp();
+    app->SetEntry(1, 26, 7, 1975);
+    app->SetEntry(2, 14, 3, 1979);
+    app->SetEntry(3, 2, 11, 1981);
+    app->Shown[1] = app->Shown[2] = app->Shown[3] = 1;
+    for (const LONG month : {7, 8}) {
+        for (LONG day = 1; day <= 31; ++day) {
+            app->SetEntry(0, day, month, 1990);
+            ASSERT_EQ(Draw(*app), S_OK);
+            EXPECT_EQ(Differing(PixelsOf(m_screen), FromScratch(CopyOf(*app))), 0u)
+                << day << "/" << month;
+        }
+    }
+    app->Shown[2] = 0;
+    ASSERT_EQ(Draw(*app), S_OK);
+    EXPECT_EQ(Differing(PixelsOf(m_screen), FromScratch(CopyOf(*app))), 0u) << "slave 1 off";
+    app->Shown[2] = 1;
+    ASSERT_EQ(Draw(*app), S_OK);
+    EXPECT_EQ(Differing(PixelsOf(m_screen), FromScratch(CopyOf(*app))), 0u) << "slave 1 on";
+
+    const auto narrow = [](TestApp& drawer) {
+        CGapiSurface surface;
+        EXPECT_EQ(surface.CreateSurface(100, 320), GD_OK);
+        EXPECT_EQ(drawer.DrawFrame(surface, 0), S_OK);
+        GDBUFFERDESC d{};
+        std::vector<WORD> pixels;
+        if (surface.GetBuffer(&d) >= 0) {
+            for (int y = 0; y < 320; ++y) {
+                const auto* row =
+                    static_cast<const std::uint8_t*>(d.pBuffer) + std::int64_t{y} * d.lYPitch;
+                for (int x = 0; x < 100; ++x) {
+                    WORD word;
+                    std::memcpy(&word, row + x * d.lXPitch, sizeof word);
+                    pixels.push_back(word);
+                }
+            }
+            surface.ReleaseBuffer();
+        }
+        return pixels;
+    };
+    auto fresh = LoadedApp();
+    for (int i = 0; i < 4; ++i) {
+        fresh->SetEntry(i, app->Day[i], app->Month[i], app->Year[i]);
+        fresh->Shown[i] = app->Shown[i];
+    }
+    const std::vector<WORD> expected = narrow(*fresh);
+    EXPECT_EQ(Differing(narrow(*app), expected), 0u) << "a narrower surface";
 }
 
 // At 5 frames a second: a tap's frame is on screen long before the next tick would have come;

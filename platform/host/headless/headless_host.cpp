@@ -3,6 +3,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -77,25 +78,28 @@ bool HeadlessHost::OpenWindow(const WindowDescription&) {
 
 void HeadlessHost::CloseWindow() {}
 
-void HeadlessHost::Present(const Frame& frame) {
+void HeadlessHost::Present(FramePixels pixels) {
     {
         std::lock_guard guard(m_mutex);
         ++m_frameCount;
-        m_lastFrame = frame;
+        if (!m_lastFrame)
+            m_lastFrame.emplace();
+        std::copy(pixels.begin(), pixels.end(), m_lastFrame->pixels.begin());
     }
     if (m_snapshotPath.empty())
         return;
     // Writing takes a while; waits and wakes go on meanwhile.
     std::lock_guard writing(m_snapshotMutex);
     // An idle chart presents the same picture five times a second; the file already holds it.
-    if (m_written && m_written->pixels == frame.pixels)
+    if (m_written && m_writtenInFile &&
+        std::equal(pixels.begin(), pixels.end(), m_written->pixels.begin()))
         return;
-    if (WriteFramePng(frame, m_snapshotPath)) {
-        if (!m_written)
-            m_written = std::make_unique<Frame>();
-        *m_written = frame;
+    if (!m_written)
+        m_written = std::make_unique<Frame>();
+    std::copy(pixels.begin(), pixels.end(), m_written->pixels.begin());
+    m_writtenInFile = WriteFramePng(*m_written, m_snapshotPath);
+    if (m_writtenInFile)
         return;
-    }
     if (m_snapshotFailed)
         return;
     m_snapshotFailed = true;  // said once; the program goes on

@@ -34,7 +34,8 @@ class HeadlessHost : public Host {
     bool OpenWindow(const WindowDescription& description) override;
     void CloseWindow() override;
     bool HasScreen() const override { return true; }
-    void Present(const Frame& frame) override;
+    using Host::Present;
+    void Present(FramePixels pixels) override;
     void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) override;
     void Wake() override;
     bool ShowMessageBox(const std::string& caption, const std::string& text) override;
@@ -47,8 +48,11 @@ class HeadlessHost : public Host {
     bool m_wake = false;
     std::uint64_t m_frameCount = 0;
     std::optional<Frame> m_lastFrame;
-    std::mutex m_snapshotMutex;        // one writer at a time; guards the two below
-    std::unique_ptr<Frame> m_written;  // the frame the snapshot file holds; null before the first
+    std::mutex m_snapshotMutex;  // one writer at a time; guards the two below
+    // The frame last written to the snapshot file (null before the first), and whether the
+    // write succeeded.
+    std::unique_ptr<Frame> m_written;
+    bool m_writtenInFile = false;
     bool m_snapshotFailed = false;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/host/scripted/scripted_host.h"
 
+#include <algorithm>
+
 namespace host {
 
 ScriptedHost::ScriptedHost() = default;
@@ -109,11 +111,14 @@ bool ScriptedHost::HasScreen() const {
     return m_displayAvailable;
 }
 
-void ScriptedHost::Present(const Frame& frame) {
+void ScriptedHost::Present(FramePixels pixels) {
     {
         std::lock_guard guard(m_mutex);
         ++m_frameCount;
-        m_lastFrame = frame;
+        if (!m_lastFrame) {
+            m_lastFrame.emplace();
+        }
+        std::copy(pixels.begin(), pixels.end(), m_lastFrame->pixels.begin());
     }
     m_changed.notify_all();
 }

@@ -60,7 +60,8 @@ class ScriptedHost : public Host {
     bool OpenWindow(const WindowDescription& description) override;
     void CloseWindow() override;
     bool HasScreen() const override;
-    void Present(const Frame& frame) override;
+    using Host::Present;
+    void Present(FramePixels pixels) override;
     void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) override;
     void Wake() override;
     bool ShowMessageBox(const std::string& caption, const std::string& text) override;

@@ -7,12 +7,6 @@
 
 namespace host {
 
-namespace {
-
-constexpr std::size_t kLookupSize = 65536;
-
-}  // namespace
-
 Framebuffer::Framebuffer() : m_shown(std::make_unique<Frame>()) {}
 
 void Framebuffer::Reset() {
@@ -29,14 +23,24 @@ void Framebuffer::Repaint(SDL_Window* window) {
     Blit(window, *m_shown, true);
 }
 
+// SDL maps a colour into a format without a palette (every format of two bytes a pixel or
+// more) as the OR of one term per channel, each carrying the alpha bits: one small table a
+// channel gives what a table of all 65,536 values would, in 512 bytes instead of 256 KB.
 void Framebuffer::BuildLookup(const SDL_PixelFormat* format) {
-    if (format->format == m_lookupFormat && m_lookup.size() == kLookupSize) {
+    if (format->format == m_lookupFormat) {
         return;
     }
-    m_lookup.resize(kLookupSize);
-    for (std::size_t value = 0; value < kLookupSize; ++value) {
-        const Rgb888 c = WidenRgb565(static_cast<std::uint16_t>(value));
-        m_lookup[value] = SDL_MapRGB(format, c.r, c.g, c.b);
+    for (unsigned v = 0; v < m_red.size(); ++v) {
+        const Rgb888 c = WidenRgb565(static_cast<std::uint16_t>(v << 11));
+        m_red[v] = SDL_MapRGB(format, c.r, 0, 0);
+    }
+    for (unsigned v = 0; v < m_green.size(); ++v) {
+        const Rgb888 c = WidenRgb565(static_cast<std::uint16_t>(v << 5));
+        m_green[v] = SDL_MapRGB(format, 0, c.g, 0);
+    }
+    for (unsigned v = 0; v < m_blue.size(); ++v) {
+        const Rgb888 c = WidenRgb565(static_cast<std::uint16_t>(v));
+        m_blue[v] = SDL_MapRGB(format, 0, 0, c.b);
     }
     m_lookupFormat = format->format;
 }
@@ -52,7 +56,7 @@ bool Framebuffer::Blit(SDL_Window* window, const Frame& frame, bool whole) {
         return false;
     }
     const int bytesPerPixel = surface->format->BytesPerPixel;
-    if (bytesPerPixel < 2 || bytesPerPixel > 4) {
+    if (bytesPerPixel < 2 || bytesPerPixel > 4 || surface->format->palette != nullptr) {
         return false;
     }
     BuildLookup(surface->format);
@@ -97,7 +101,9 @@ bool Framebuffer::Blit(SDL_Window* window, const Frame& frame, bool whole) {
         std::uint8_t* out = m_line.data();
         for (int wx = x0; wx < x1; ++wx) {
             const int deviceX = (wx - layout.left) / factor;  // 0..239 by the bounds above
-            const std::uint32_t value = m_lookup[source[deviceX]];
+            const std::uint16_t rgb = source[deviceX];
+            const std::uint32_t value =
+                m_red[rgb >> 11] | m_green[(rgb >> 5) & 0x3F] | m_blue[rgb & 0x1F];
             if (bytesPerPixel == 4) {
                 std::memcpy(out, &value, 4);
             } else if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {

@@ -1,5 +1,5 @@
 // The device's frames in the SDL window's surface: laid out by FitLayout (layout.h), each RGB
-// 565 value looked up in a colour table made for the surface's pixel format, blitted
+// 565 value looked up in colour tables made for the surface's pixel format, blitted
 // nearest-neighbour a row at a time. A frame redraws only the rows that differ from the frame on
 // screen, and nothing when none does; a repaint redraws the window whole, bars included.
 // Main thread only.
@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -35,7 +36,10 @@ class Framebuffer {
     void BuildLookup(const SDL_PixelFormat* format);
 
     std::unique_ptr<Frame> m_shown;
-    std::vector<std::uint32_t> m_lookup;  // RGB 565 value to the surface's pixel value
+    // Each RGB 565 channel's value to its part of the surface's pixel value.
+    std::array<std::uint32_t, 32> m_red{};
+    std::array<std::uint32_t, 64> m_green{};
+    std::array<std::uint32_t, 32> m_blue{};
     Uint32 m_lookupFormat = SDL_PIXELFORMAT_UNKNOWN;
     std::vector<std::uint8_t> m_line;  // one scaled row
     SdlHost::Stats m_stats;

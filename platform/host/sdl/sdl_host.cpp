@@ -602,17 +602,18 @@ bool SdlHost::HasScreen() const {
     return m_impl->hasScreen.load();
 }
 
-void SdlHost::Present(const Frame& frame) {
+void SdlHost::Present(FramePixels pixels) {
     bool onMainThread = false;
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         // An idle program presents the same picture five times a second. Compared here, on the
         // presenting thread, the main thread is not even woken for it.
-        if (m_impl->pendingShown && m_impl->pending->pixels == frame.pixels) {
+        if (m_impl->pendingShown &&
+            std::equal(pixels.begin(), pixels.end(), m_impl->pending->pixels.begin())) {
             ++m_impl->presentsSkipped;
             return;
         }
-        *m_impl->pending = frame;
+        std::copy(pixels.begin(), pixels.end(), m_impl->pending->pixels.begin());
         m_impl->framePending = true;
         m_impl->pendingShown = true;
         onMainThread = m_impl->sdlUp && std::this_thread::get_id() == m_impl->mainThread;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/sdl/session_bus.h"
+#include "platform/host/sdl/start_environment.h"
 
 extern char** environ;
 

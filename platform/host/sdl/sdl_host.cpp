@@ -21,7 +21,7 @@
 #include "platform/host/sdl/display_loss.h"
 #include "platform/host/sdl/framebuffer.h"
 #include "platform/host/sdl/message_box.h"
-#include "platform/host/sdl/session_bus.h"
+#include "platform/host/sdl/start_environment.h"
 #include "platform/host/sdl/wake_pipe.h"
 
 // Xlib (through SDL_syswm.h) defines None, which DisplayTrouble::None would meet.
@@ -213,6 +213,7 @@ struct SdlHost::Impl {
     bool InitDesktopVideo() {
         const NoSessionBusStarted bus;
         const NoComposeTable compose;
+        const CLocaleInputMethod inputMethodLocale;
         const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
         std::vector<std::string> drivers = chosen != nullptr && *chosen != '\0'
                                                ? std::vector<std::string>{chosen}

@@ -9,6 +9,11 @@
 // Xlib's input method reads the locale's whole Compose table (milliseconds and half a
 // megabyte). While a NoComposeTable lives, and only when the user named no table, it reads an
 // empty one instead (an anonymous file: Xlib takes only regular files).
+//
+// SDL opens the input method under the user's locale; in a UTF-8 one Xlib loads that locale's
+// converters and tables too (about 0.4 MB that stay resident). While a CLocaleInputMethod
+// lives, LC_ALL is C. SDL puts the program's own locale back after, which is C anyway: the
+// program never sets one.
 #pragma once
 
 #include <stdlib.h>
@@ -62,6 +67,31 @@ class NoComposeTable {
   private:
     static constexpr const char* kName = "XCOMPOSEFILE";
     int m_fd = -1;
+};
+
+class CLocaleInputMethod {
+  public:
+    CLocaleInputMethod() {
+        if (const char* value = getenv(kName)) {
+            m_had = true;
+            m_value = value;
+        }
+        setenv(kName, "C", 1);
+    }
+    ~CLocaleInputMethod() {
+        if (m_had) {
+            setenv(kName, m_value.c_str(), 1);
+        } else {
+            unsetenv(kName);
+        }
+    }
+    CLocaleInputMethod(const CLocaleInputMethod&) = delete;
+    CLocaleInputMethod& operator=(const CLocaleInputMethod&) = delete;
+
+  private:
+    static constexpr const char* kName = "LC_ALL";
+    bool m_had = false;
+    std::string m_value;
 };
 
 }  // namespace host

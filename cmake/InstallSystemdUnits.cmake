@@ -22,25 +22,11 @@ else()
   set(_wavecycle_units_dir share/systemd/user)
 endif()
 
-# The program by its full path, written as ExecStart= reads it: % and $ doubled, and quoted
-# when it holds a space, a quote or a backslash.
-if(IS_ABSOLUTE "${WAVECYCLE_UNITS_BINDIR}")
-  set(_wavecycle_exec "${WAVECYCLE_UNITS_BINDIR}/wavecycle-report")
-else()
-  set(_wavecycle_exec "${CMAKE_INSTALL_PREFIX}/${WAVECYCLE_UNITS_BINDIR}/wavecycle-report")
-endif()
-cmake_path(NORMAL_PATH _wavecycle_exec)
-string(REPLACE "%" "%%" _wavecycle_exec "${_wavecycle_exec}")
-string(REPLACE "$" "$$" _wavecycle_exec "${_wavecycle_exec}")
-if(_wavecycle_exec MATCHES "[ \t\"'\\\\]")
-  string(REPLACE "\\" "\\\\" _wavecycle_exec "${_wavecycle_exec}")
-  string(REPLACE "\"" "\\\"" _wavecycle_exec "${_wavecycle_exec}")
-  set(_wavecycle_exec "\"${_wavecycle_exec}\"")
-endif()
-set(WAVECYCLE_REPORT_EXEC "${_wavecycle_exec}")
-
-configure_file("${WAVECYCLE_UNITS_SOURCE}/wavecycle-remind.service.in"
-               "${WAVECYCLE_UNITS_BUILD}/wavecycle-remind.service" @ONLY)
+# The service names the installed wavecycle-report by its full path (ConfigureInstalled.cmake).
+set(WAVECYCLE_INSTALL_BINDIR "${WAVECYCLE_UNITS_BINDIR}")
+set(WAVECYCLE_TEMPLATE "${WAVECYCLE_UNITS_SOURCE}/wavecycle-remind.service.in")
+set(WAVECYCLE_OUTPUT "${WAVECYCLE_UNITS_BUILD}/wavecycle-remind.service")
+include("${CMAKE_CURRENT_LIST_DIR}/ConfigureInstalled.cmake")
 configure_file("${WAVECYCLE_UNITS_SOURCE}/wavecycle-remind.timer"
                "${WAVECYCLE_UNITS_BUILD}/wavecycle-remind.timer" COPYONLY)
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${_wavecycle_units_dir}" TYPE FILE

@@ -128,13 +128,16 @@ void RemoveEmptyFolders(const std::string& space) {
 
 // Unlinked while still held: a process that waits on the old file then finds it gone and
 // takes a new one.
+void DropStartLock(const StartLock& held) {
+    unlink(held.path.c_str());
+    close(held.fd);
+}
+
 void ReleaseStartLocksLocked(Service& service) {
     if (service.startLocks.empty())
         return;
-    for (const StartLock& held : service.startLocks) {
-        unlink(held.path.c_str());
-        close(held.fd);
-    }
+    for (const StartLock& held : service.startLocks)
+        DropStartLock(held);
     service.startLocks.clear();
     RemoveEmptyFolders(service.space);
 }
@@ -560,8 +563,7 @@ void ReleaseStartLock(const std::wstring& className) {
     const std::string suffix = "/" + StartLockName(className);
     for (auto held = service.startLocks.begin(); held != service.startLocks.end(); ++held) {
         if (held->path.ends_with(suffix)) {
-            unlink(held->path.c_str());
-            close(held->fd);
+            DropStartLock(*held);
             service.startLocks.erase(held);
             RemoveEmptyFolders(service.space);
             return;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "platform/host/select/select.h"
 #include "platform/internal.h"
 #include "platform/resources.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -115,21 +117,15 @@ std::string Escaped(const std::string& text) {
             out += static_cast<char>(c);
             ++i;
         } else {
-            // A whole UTF-8 sequence, shortest form, no surrogate, no C1 control.
-            const std::size_t length = c >= 0xc2 && c <= 0xdf   ? 2
-                                       : c >= 0xe0 && c <= 0xef ? 3
-                                       : c >= 0xf0 && c <= 0xf4 ? 4
-                                                                : 0;
-            bool whole = length != 0 && i + length <= text.size();
-            std::uint32_t code = length == 2 ? c & 0x1f : length == 3 ? c & 0x0f : c & 0x07;
-            for (std::size_t k = 1; whole && k < length; ++k) {
-                const auto next = static_cast<unsigned char>(text[i + k]);
-                whole = (next & 0xc0) == 0x80;
-                code = code << 6 | (next & 0x3f);
-            }
-            whole = whole && !(length == 3 && code < 0x800) && !(length == 4 && code < 0x10000) &&
-                    code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff) &&
-                    !(code >= 0x80 && code <= 0x9f);
+            // A whole well-formed sequence (the platform's codec decides) shows as typed,
+            // unless it is a C1 control.
+            const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+            std::wstring decoded;
+            const bool whole =
+                i + length <= text.size() &&
+                platform::detail::DecodeUtf8(std::string_view(text).substr(i, length), decoded,
+                                             platform::detail::Utf8Mode::Strict) &&
+                decoded.size() == 1 && !(decoded[0] >= 0x80 && decoded[0] <= 0x9f);
             if (whole) {
                 out.append(text, i, length);
                 i += length;

@@ -81,48 +81,50 @@ APPCONFIG BenchConfig() {
     return config;
 }
 
-// One changed frame: every day of July in turn, as taps on the chart would give.
-bool ChangedStep(BenchApp& app, CGapiSurface& screen, LONG& day) {
-    app.Day[0] = day + 1;
-    day = (day + 1) % 31;
-    const bool drawn = app.DrawFrame(screen, 0) >= 0;
-    benchmark::ClobberMemory();
-    return drawn;
+// The heaviest frame's application object and its screen. Step draws the next frame; a
+// changing rig first moves the chart date on to the next day of July, as taps on the chart
+// would, while an unchanged one draws the same state again.
+struct FrameRig {
+    explicit FrameRig(bool changes) : changing(changes), app(BenchConfig()) {
+        SetUpHeaviest(app);
+        screen.CreateSurface(240, 320);
+        if (!changing) {
+            app.DrawFrame(screen, 0);
+        }
+    }
+    bool Step() {
+        if (changing) {
+            app.Day[0] = day + 1;
+            day = (day + 1) % 31;
+        }
+        const bool drawn = app.DrawFrame(screen, 0) >= 0;
+        benchmark::ClobberMemory();
+        return drawn;
+    }
+
+    const bool changing;
+    BenchApp app;
+    CGapiSurface screen;
+    LONG day = 0;
+};
+
+void RunFrames(benchmark::State& state, bool changing) {
+    FrameRig rig(changing);
+    for (auto _ : state) {
+        if (!rig.Step()) {
+            state.SkipWithError("DrawFrame failed");
+            break;
+        }
+    }
 }
 
 void BM_ChangedFrame(benchmark::State& state) {
-    BenchApp app(BenchConfig());
-    SetUpHeaviest(app);
-    CGapiSurface screen;
-    screen.CreateSurface(240, 320);
-    LONG day = 0;
-    for (auto _ : state) {
-        if (!ChangedStep(app, screen, day)) {
-            state.SkipWithError("DrawFrame failed");
-            break;
-        }
-    }
+    RunFrames(state, true);
 }
 BENCHMARK(BM_ChangedFrame);
 
-bool UnchangedStep(BenchApp& app, CGapiSurface& screen) {
-    const bool drawn = app.DrawFrame(screen, 0) >= 0;
-    benchmark::ClobberMemory();
-    return drawn;
-}
-
 void BM_UnchangedFrame(benchmark::State& state) {
-    BenchApp app(BenchConfig());
-    SetUpHeaviest(app);
-    CGapiSurface screen;
-    screen.CreateSurface(240, 320);
-    app.DrawFrame(screen, 0);
-    for (auto _ : state) {
-        if (!UnchangedStep(app, screen)) {
-            state.SkipWithError("DrawFrame failed");
-            break;
-        }
-    }
+    RunFrames(state, false);
 }
 BENCHMARK(BM_UnchangedFrame);
 
@@ -156,25 +158,15 @@ bool InterleavedRatios(Spread& changed, Spread& unchanged) {
     std::vector<std::uint8_t> from(kFrameBytes, 0x5A);
     std::vector<std::uint8_t> to(kFrameBytes);
     double phase = 0.25;
-    BenchApp changedApp(BenchConfig());
-    SetUpHeaviest(changedApp);
-    CGapiSurface changedScreen;
-    changedScreen.CreateSurface(240, 320);
-    BenchApp unchangedApp(BenchConfig());
-    SetUpHeaviest(unchangedApp);
-    CGapiSurface unchangedScreen;
-    unchangedScreen.CreateSurface(240, 320);
-    unchangedApp.DrawFrame(unchangedScreen, 0);
-    LONG day = 0;
+    FrameRig changedRig(true);
+    FrameRig unchangedRig(false);
     bool drawn = true;
     std::vector<double> changedRatios;
     std::vector<double> unchangedRatios;
     for (int round = -1; round < kRounds; ++round) {  // round -1 warms up
         const double reference = NanosPerCall(40, [&] { ReferenceStep(from, to, phase); });
-        const double frame =
-            NanosPerCall(62, [&] { drawn = ChangedStep(changedApp, changedScreen, day) && drawn; });
-        const double still = NanosPerCall(
-            2000, [&] { drawn = UnchangedStep(unchangedApp, unchangedScreen) && drawn; });
+        const double frame = NanosPerCall(62, [&] { drawn = changedRig.Step() && drawn; });
+        const double still = NanosPerCall(2000, [&] { drawn = unchangedRig.Step() && drawn; });
         if (round >= 0) {
             changedRatios.push_back(frame / reference);
             unchangedRatios.push_back(still / reference);

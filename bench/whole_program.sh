@@ -4,8 +4,9 @@
 #   window under Xvfb to the first picture against xclock's first paint (bench/tools/x_probe);
 #   CPU of an idle chart from the threads' exact run times (/proc/PID/task/*/schedstat), in a
 #   window under Xvfb and headless, against this machine's floor: a process that only sleeps
-#   200 ms in a loop (5 wake-ups a second), scaled to the 9 a second the program keeps (5
-#   frames, 4 loop time-outs); xclock -update 1 beside it; and headless writing its snapshot;
+#   200 ms in a loop (5 wake-ups a second; the median of three), scaled to the 9 a second the
+#   program keeps (5 frames, 4 loop time-outs); xclock -update 1 beside it; and headless
+#   writing its snapshot;
 #   wake-ups a second of each thread (times each was scheduled, from schedstat);
 #   click-to-pixels latency in the window: XTest clicks at random moments, each until the
 #   window's pixels change;
@@ -13,11 +14,11 @@
 # Exits non-zero when a figure misses its target.
 #
 #   bench/whole_program.sh [PROGRAM]      (default build/wavecycle)
-#   IDLE_SECONDS=20 bench/whole_program.sh   (a longer idle measurement; at least 10)
+#   IDLE_SECONDS=40 bench/whole_program.sh   (idle measured longer than 20 s; at least 10)
 set -u
 
 program=${1:-build/wavecycle}
-idle_seconds=${IDLE_SECONDS:-10}
+idle_seconds=${IDLE_SECONDS:-20}
 starts=${STARTS:-7}
 [ "$idle_seconds" -ge 10 ] || idle_seconds=10
 
@@ -157,10 +158,14 @@ headless=$!
 env $snapshot_env WAVECYCLE_HOST=headless WAVECYCLE_SNAPSHOT="$work/snapshot.png" \
   "$program" 2>"$work/snapshot.err" &
 snapshot=$!
-# The floor: a process that does nothing but wake 5 times a second.
-perl -e 'select(undef, undef, undef, 0.2) while 1' &
-sleeper=$!
-children+=("$window_time" "$xclock_time" "$headless" "$snapshot" "$sleeper")
+# The floor: a process that does nothing but wake 5 times a second. One such process's cost
+# varies by a quarter from run to run on a virtual machine; the median of three is steadier.
+sleepers=()
+for _ in 1 2 3; do
+  perl -e 'select(undef, undef, undef, 0.2) while 1' &
+  sleepers+=($!)
+done
+children+=("$window_time" "$xclock_time" "$headless" "$snapshot" "${sleepers[@]}")
 
 # The measured process under /usr/bin/time is its child, once it runs that program.
 child_of() {
@@ -194,7 +199,7 @@ slices() {
   done
 }
 declare -A before
-for pid in "$window" "$xclock" "$headless" "$snapshot" "$sleeper"; do
+for pid in "$window" "$xclock" "$headless" "$snapshot" "${sleepers[@]}"; do
   before[$pid]=$(run_ns "$pid")
 done
 slices "$window" >"$work/window.slices0"
@@ -211,7 +216,7 @@ cpu_window=$(percent "$window")
 cpu_xclock=$(percent "$xclock")
 cpu_headless=$(percent "$headless")
 cpu_snapshot=$(percent "$snapshot")
-cpu_sleeper=$(percent "$sleeper")
+cpu_sleeper=$(for pid in "${sleepers[@]}"; do percent "$pid"; echo; done | median)
 floor_cpu=$(awk -v f="$cpu_sleeper" 'BEGIN { printf "%.4f", f * 9 / 5 }')
 idle_target=$(awk -v f="$floor_cpu" 'BEGIN { printf "%.4f", 1.5 * f }')
 # Wake-ups a second: the main thread (its id is the process's), the busiest other thread (the
@@ -237,7 +242,7 @@ for pid in "$window" "$headless" "$snapshot"; do
   fi
 done
 
-kill "$sleeper" 2>/dev/null
+kill "${sleepers[@]}" 2>/dev/null
 # Clicks on slave 1's toggle (device point 10, 277 at scale 2): each one moves the strips.
 DISPLAY="$display" "$probe" clicks Wavecycle 20 20 554 >"$work/clicks" 2>"$work/clicks.err"
 click_median=$(median <"$work/clicks")

@@ -1,6 +1,10 @@
 // The first start with no registry file: July 1975, day 26 marked, only "master" shown; the
 // exit icon, also in a resized window, ends the program with 0 and leaves the eight first-start
 // values.
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "chart_layout.h"
 #include "program_test.h"
 #include "registry_text.h"
@@ -28,6 +32,11 @@ TEST_F(FirstStart, ShowsJulyWithMasterAndTheExitIconSavesTheDefaults) {
     EXPECT_GT(picture.ColumnShare(15 + 7 * 31, 0, 255, kGridDot), 0.3);
     EXPECT_EQ(picture.Share({15 + 7 * 31 + 1, 0, 240, 255}, kGridDot), 0.0);
     EXPECT_TRUE(PickerClosed(picture));
+    // Only headless snapshots use libpng; a window does not map it.
+    std::ifstream maps("/proc/" + std::to_string(Program()->Pid()) + "/maps");
+    const std::string mapped{std::istreambuf_iterator<char>(maps), {}};
+    EXPECT_NE(mapped.find("libSDL2"), std::string::npos);
+    EXPECT_EQ(mapped.find("libpng"), std::string::npos);
 
     // Resized, the picture keeps its factor between black bars, and taps still find the icon.
     ASSERT_TRUE(xtest::Xdotool("windowsize " + std::to_string(Window()) + " 620 700"));

@@ -147,7 +147,9 @@ TEST(HeadlessHostTest, UnwritableSnapshotIsReportedOnceAndFramesGoOn) {
     headless.Present(frame);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("snapshot"), err.rfind("snapshot"));
-    EXPECT_NE(err.find("snapshot"), std::string::npos);
+    EXPECT_NE(err.find("snapshot /nonexistent-folder/shot.png: No such file or directory\n"),
+              std::string::npos)
+        << err;
     EXPECT_EQ(headless.FrameCount(), 2u);
 }
 

@@ -8,7 +8,7 @@
 //             differs. Waits sleep until woken.
 // Does not:   deliver input; show a message box (the platform writes it to stderr); raise.
 // Reads:      no environment variables; the selection passes WAVECYCLE_SNAPSHOT in.
-// Depends on: libpng.
+// Depends on: libpng, loaded when the first snapshot is written (png_library.h).
 #pragma once
 
 #include <condition_variable>
@@ -58,7 +58,8 @@ class HeadlessHost : public Host {
 
 std::unique_ptr<Host> CreateHeadlessHost(std::string snapshotPath);
 
-// Writes a frame as an 8-bit RGB PNG at path, through a temporary file and a rename.
-bool WriteFramePng(const Frame& frame, const std::string& path);
+// Writes a frame as an 8-bit RGB PNG at path, through a temporary file and a rename; false, and
+// why in *why when it is known, when it could not.
+bool WriteFramePng(const Frame& frame, const std::string& path, std::string* why = nullptr);
 
 }  // namespace host

@@ -7,20 +7,49 @@
 
 namespace host {
 
-Framebuffer::Framebuffer() : m_shown(std::make_unique<Frame>()) {}
-
 void Framebuffer::Reset() {
     m_lookupFormat = SDL_PIXELFORMAT_UNKNOWN;
-    *m_shown = Frame{};
+    m_wholeWritten = false;
+    m_written = SDL_Rect{0, 0, 0, 0};
 }
 
-bool Framebuffer::Draw(SDL_Window* window, const Frame& frame) {
-    return Blit(window, frame, false);
+RowSpan ChangedRows(FramePixels a, FramePixels b) {
+    const std::size_t rowBytes = kScreenWidth * sizeof(std::uint16_t);
+    const auto rowDiffers = [&](int y) {
+        const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth;
+        return std::memcmp(a.data() + at, b.data() + at, rowBytes) != 0;
+    };
+    RowSpan rows{0, kScreenHeight - 1};
+    while (rows.first < kScreenHeight && !rowDiffers(rows.first)) {
+        ++rows.first;
+    }
+    if (rows.first == kScreenHeight) {
+        return RowSpan{};
+    }
+    while (!rowDiffers(rows.last)) {
+        --rows.last;
+    }
+    return rows;
 }
 
-// Shown starts zeroed, and RGB 565 zero is black.
-void Framebuffer::Repaint(SDL_Window* window) {
-    Blit(window, *m_shown, true);
+bool Framebuffer::WriteRows(SDL_Window* window, FramePixels frame, RowSpan rows) {
+    return Write(window, frame, rows, false);
+}
+
+bool Framebuffer::WriteWhole(SDL_Window* window, FramePixels frame) {
+    return Write(window, frame, RowSpan::All(), true);
+}
+
+void Framebuffer::Show(SDL_Window* window) {
+    if (window != nullptr && m_wholeWritten) {
+        SDL_UpdateWindowSurface(window);
+        ++m_stats.repaints;
+    } else if (window != nullptr && m_written.w > 0 && m_written.h > 0) {
+        SDL_UpdateWindowSurfaceRects(window, &m_written, 1);
+        ++m_stats.framesDrawn;
+    }
+    m_wholeWritten = false;
+    m_written = SDL_Rect{0, 0, 0, 0};
 }
 
 // SDL maps a colour into a format without a palette (every format of two bytes a pixel or
@@ -45,10 +74,10 @@ void Framebuffer::BuildLookup(const SDL_PixelFormat* format) {
     m_lookupFormat = format->format;
 }
 
-// Every row when whole (and the bars black), else only the rows that differ from the frame on
-// screen, and nothing when none does. False when the window could not show it.
-bool Framebuffer::Blit(SDL_Window* window, const Frame& frame, bool whole) {
-    if (window == nullptr) {
+// Every row and the bars when whole, else the given rows. False when the window could not
+// show them.
+bool Framebuffer::Write(SDL_Window* window, FramePixels frame, RowSpan rows, bool whole) {
+    if (window == nullptr || rows.Empty()) {
         return false;
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -60,25 +89,8 @@ bool Framebuffer::Blit(SDL_Window* window, const Frame& frame, bool whole) {
         return false;
     }
     BuildLookup(surface->format);
-    int firstRow = 0;
-    int lastRow = kScreenHeight - 1;
-    if (!whole) {
-        const std::uint16_t* a = frame.pixels.data();
-        const std::uint16_t* b = m_shown->pixels.data();
-        const std::size_t rowBytes = kScreenWidth * sizeof(std::uint16_t);
-        while (firstRow < kScreenHeight &&
-               std::memcmp(a + firstRow * kScreenWidth, b + firstRow * kScreenWidth, rowBytes) ==
-                   0) {
-            ++firstRow;
-        }
-        if (firstRow == kScreenHeight) {
-            ++m_stats.framesSkipped;
-            return true;
-        }
-        while (std::memcmp(a + lastRow * kScreenWidth, b + lastRow * kScreenWidth, rowBytes) == 0) {
-            --lastRow;
-        }
-    }
+    const int firstRow = std::max(0, rows.first);
+    const int lastRow = std::min(kScreenHeight - 1, rows.last);
     const Layout layout = FitLayout(surface->w, surface->h);
     const int factor = layout.factor;
     // The picture's columns that lie inside the surface.
@@ -96,8 +108,7 @@ bool Framebuffer::Blit(SDL_Window* window, const Frame& frame, bool whole) {
         x1 > x0 ? static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytesPerPixel) : 0;
     m_line.resize(spanBytes);
     for (int y = firstRow; y <= lastRow && spanBytes > 0; ++y) {
-        const std::uint16_t* source =
-            frame.pixels.data() + static_cast<std::size_t>(y) * kScreenWidth;
+        const std::uint16_t* source = frame.data() + static_cast<std::size_t>(y) * kScreenWidth;
         std::uint8_t* out = m_line.data();
         for (int wx = x0; wx < x1; ++wx) {
             const int deviceX = (wx - layout.left) / factor;  // 0..239 by the bounds above
@@ -129,23 +140,18 @@ bool Framebuffer::Blit(SDL_Window* window, const Frame& frame, bool whole) {
         SDL_UnlockSurface(surface);
     }
     if (whole) {
-        SDL_UpdateWindowSurface(window);
-        ++m_stats.repaints;
-    } else {
-        SDL_Rect rect;
-        rect.x = x0;
-        rect.w = x1 - x0;
-        rect.y = std::max(0, layout.top + firstRow * factor);
-        const int bottom = std::min(surface->h, layout.top + (lastRow + 1) * factor);
-        rect.h = bottom - rect.y;
-        if (rect.w > 0 && rect.h > 0) {
-            SDL_UpdateWindowSurfaceRects(window, &rect, 1);
-        }
+        m_wholeWritten = true;
+        return true;
     }
-    if (&frame != m_shown.get()) {
-        *m_shown = frame;
+    SDL_Rect rect;
+    rect.x = x0;
+    rect.w = x1 - x0;
+    rect.y = std::max(0, layout.top + firstRow * factor);
+    const int bottom = std::min(surface->h, layout.top + (lastRow + 1) * factor);
+    rect.h = bottom - rect.y;
+    if (rect.w > 0 && rect.h > 0) {
+        SDL_UnionRect(&m_written, &rect, &m_written);
     }
-    ++m_stats.framesDrawn;
     return true;
 }
 

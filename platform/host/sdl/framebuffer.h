@@ -1,7 +1,8 @@
 // The device's frames in the SDL window's surface: laid out by FitLayout (layout.h), each RGB
 // 565 value looked up in colour tables made for the surface's pixel format, blitted
-// nearest-neighbour a row at a time. A frame redraws only the rows that differ from the frame on
-// screen, and nothing when none does; a repaint redraws the window whole, bars included.
+// nearest-neighbour a row at a time. It keeps no frame of its own: the host says which rows to
+// write from the one frame it keeps, under the lock that guards that frame, and puts them on
+// screen afterwards without it (Show), so the frame thread never waits for the X server.
 // Main thread only.
 #pragma once
 
@@ -9,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "platform/host/host.h"
@@ -17,31 +17,45 @@
 
 namespace host {
 
+// Rows first..last of a frame; empty when last < first.
+struct RowSpan {
+    int first = 0;
+    int last = -1;
+
+    bool Empty() const { return last < first; }
+    static RowSpan All() { return {0, kScreenHeight - 1}; }
+};
+
+// The rows in which the two frames differ, from the first to the last such row.
+RowSpan ChangedRows(FramePixels a, FramePixels b);
+
 class Framebuffer {
   public:
-    Framebuffer();
-
-    // A new window: the frame on screen is black, the colour table is made again.
+    // A new window: the colour table is made again.
     void Reset();
-    // The rows of frame that differ from the frame on screen; false when the window could not
-    // show it.
-    bool Draw(SDL_Window* window, const Frame& frame);
-    // The frame on screen again, bars included (black before the first frame).
-    void Repaint(SDL_Window* window);
+    // Writes those rows of frame into the window surface; false when the window could not show
+    // them.
+    bool WriteRows(SDL_Window* window, FramePixels frame, RowSpan rows);
+    // Writes the whole window: black bars and every row of frame.
+    bool WriteWhole(SDL_Window* window, FramePixels frame);
+    // Puts on screen what was written since the last Show.
+    void Show(SDL_Window* window);
 
     const SdlHost::Stats& Stats() const { return m_stats; }
 
   private:
-    bool Blit(SDL_Window* window, const Frame& frame, bool whole);
+    bool Write(SDL_Window* window, FramePixels frame, RowSpan rows, bool whole);
     void BuildLookup(const SDL_PixelFormat* format);
 
-    std::unique_ptr<Frame> m_shown;
     // Each RGB 565 channel's value to its part of the surface's pixel value.
     std::array<std::uint32_t, 32> m_red{};
     std::array<std::uint32_t, 64> m_green{};
     std::array<std::uint32_t, 32> m_blue{};
     Uint32 m_lookupFormat = SDL_PIXELFORMAT_UNKNOWN;
     std::vector<std::uint8_t> m_line;  // one scaled row
+    // Written and not yet shown: the whole window, or this part of it.
+    bool m_wholeWritten = false;
+    SDL_Rect m_written{0, 0, 0, 0};
     SdlHost::Stats m_stats;
 };
 

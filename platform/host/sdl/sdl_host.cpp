@@ -83,8 +83,7 @@ struct SdlHost::Impl {
         : requestedScale(scaleValue >= kMinScale && scaleValue <= kMaxScale ? scaleValue
                                                                             : kFitScale),
           scale(requestedScale),
-          pending(std::make_unique<Frame>()),
-          incoming(std::make_unique<Frame>()),
+          latest(std::make_unique<Frame>()),
           wakePipe([this] { Forward(); }) {}
 
     ~Impl() { CloseWindow(); }
@@ -166,13 +165,12 @@ struct SdlHost::Impl {
             wakeEventType = type;
             mainThread = std::this_thread::get_id();
             sdlUp = true;
-            pendingShown = false;  // the new window is black, whatever was presented before
         }
         framebuffer.Reset();
         penDown = false;
         hasScreen.store(true);
-        framebuffer.Repaint(window);
-        // A frame presented before the window opened shows at the first wait.
+        // The newest frame, also one presented before the window opened (black before any).
+        Repaint();
         return true;
     }
 
@@ -297,22 +295,35 @@ struct SdlHost::Impl {
 
     // --- presenting (main thread) ---
 
-    // True when a frame went to the window (and so to the X server).
+    // True when a frame went to the window (and so to the X server). The rows are written
+    // under the lock, since the frame thread may present the next frame into the same pixels;
+    // the X server is only asked to show them after it.
     bool PresentPending() {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!framePending) {
+            if (rowsToDraw.Empty()) {
                 return false;
             }
-            *incoming = *pending;
-            framePending = false;
+            if (!framebuffer.WriteRows(window, latest->pixels, rowsToDraw)) {
+                // Not on screen: the same frame presented again must not be taken as shown.
+                latestShown = false;
+            }
+            rowsToDraw = RowSpan{};
         }
-        if (!framebuffer.Draw(window, *incoming)) {
-            // Not on screen: the same frame presented again must not be taken as shown.
-            std::lock_guard<std::mutex> lock(mutex);
-            pendingShown = false;
-        }
+        framebuffer.Show(window);
         return true;
+    }
+
+    // The whole window again, bars included: exposed, resized or newly opened.
+    void Repaint() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            latestShown = framebuffer.WriteWhole(window, latest->pixels);
+            if (latestShown) {
+                rowsToDraw = RowSpan{};
+            }
+        }
+        framebuffer.Show(window);
     }
 
     // --- input (main thread) ---
@@ -387,7 +398,7 @@ struct SdlHost::Impl {
                         return true;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
-                        framebuffer.Repaint(window);
+                        Repaint();
                         return false;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         // A pen never stays down when its button release may go elsewhere.
@@ -562,22 +573,22 @@ struct SdlHost::Impl {
     int connection = -1;
     bool mustPump = true;
 
-    // Guards sdlUp, wakeEventType, mainThread, pending, framePending, pendingShown and
+    // Guards sdlUp, wakeEventType, mainThread, latest, rowsToDraw, latestShown and
     // presentsSkipped.
     std::mutex mutex;
     std::condition_variable wakeCondition;
     bool sdlUp = false;
     std::thread::id mainThread;
     Uint32 wakeEventType = 0;
-    std::unique_ptr<Frame> pending;
-    bool framePending = false;
-    // pending is on its way to the window or already there, so the same frame again needs
-    // nothing; false until a frame is presented, and again for a newly opened window.
-    bool pendingShown = false;
+    // The one frame the host keeps: the newest presented, black before any. The window shows
+    // it but for rowsToDraw, which are on their way; when latestShown is false the window
+    // may show something else altogether, so the next frame is drawn whole.
+    std::unique_ptr<Frame> latest;
+    RowSpan rowsToDraw;
+    bool latestShown = false;
     std::uint64_t presentsSkipped = 0;
 
-    // Main thread only.
-    std::unique_ptr<Frame> incoming;
+    // Main thread only (its writes under the mutex, as they read latest).
     Framebuffer framebuffer;
     bool penDown = false;
     int penX = 0;
@@ -607,16 +618,23 @@ void SdlHost::Present(FramePixels pixels) {
     bool onMainThread = false;
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
-        // An idle program presents the same picture five times a second. Compared here, on the
-        // presenting thread, the main thread is not even woken for it.
-        if (m_impl->pendingShown &&
-            std::equal(pixels.begin(), pixels.end(), m_impl->pending->pixels.begin())) {
+        // Compared here, on the presenting thread: a frame the same as the one on screen does
+        // not even wake the main thread, and of another only the rows that changed are drawn.
+        const RowSpan changed =
+            m_impl->latestShown ? ChangedRows(pixels, m_impl->latest->pixels) : RowSpan::All();
+        if (changed.Empty()) {
             ++m_impl->presentsSkipped;
             return;
         }
-        std::copy(pixels.begin(), pixels.end(), m_impl->pending->pixels.begin());
-        m_impl->framePending = true;
-        m_impl->pendingShown = true;
+        const auto from = static_cast<std::ptrdiff_t>(changed.first) * kScreenWidth;
+        const auto to = static_cast<std::ptrdiff_t>(changed.last + 1) * kScreenWidth;
+        std::copy(pixels.begin() + from, pixels.begin() + to,
+                  m_impl->latest->pixels.begin() + from);
+        RowSpan& rows = m_impl->rowsToDraw;
+        rows = rows.Empty() ? changed
+                            : RowSpan{std::min(rows.first, changed.first),
+                                      std::max(rows.last, changed.last)};
+        m_impl->latestShown = true;
         onMainThread = m_impl->sdlUp && std::this_thread::get_id() == m_impl->mainThread;
     }
     if (onMainThread) {

@@ -418,6 +418,53 @@ TEST_F(SdlHostTest, FramesShowScaledAndOnlyWhenTheyChange) {
     EXPECT_TRUE(PumpUntil([&] { return Shows(frame, 2, 0, 0, &why); })) << why;
 }
 
+// Two frames presented before the main thread draws: the rows each one changed reach the
+// window, not only the last one's.
+TEST_F(SdlHostTest, FramesPresentedBetweenTwoDrawsShowEveryChangedRow) {
+    Open(1);
+    std::string why;
+    host::Frame frame = Pattern(1);
+    std::thread([&] { m_host->Present(frame); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return Shows(frame, 1, 0, 0, &why); })) << why;
+
+    const auto paint = [&](int row, std::uint16_t colour) {
+        std::fill_n(frame.pixels.begin() + static_cast<std::ptrdiff_t>(row) * host::kScreenWidth,
+                    host::kScreenWidth, colour);
+    };
+    std::thread([&] {
+        paint(10, 0xF800);
+        m_host->Present(frame);  // rows 10..10
+        paint(300, 0x07E0);
+        m_host->Present(frame);  // rows 300..300, with row 10 not drawn yet
+    }).join();
+    EXPECT_TRUE(PumpUntil([&] { return Shows(frame, 1, 0, 0, &why); })) << why;
+}
+
+// The frame thread presenting while the main thread draws (ThreadSanitizer watches the hand-over):
+// the window ends on the last frame.
+TEST_F(SdlHostTest, FramesPresentedWhileTheMainThreadDrawsEndOnTheLast) {
+    Open(1);
+    std::atomic<bool> done{false};
+    host::Frame last;
+    std::thread presenter([&] {
+        host::Frame frame;
+        for (std::uint16_t i = 0; i < 300; ++i) {
+            frame = Pattern(i);
+            // A moving band, so that each frame changes another set of rows.
+            std::fill_n(frame.pixels.begin() + (i % host::kScreenHeight) * host::kScreenWidth,
+                        host::kScreenWidth, static_cast<std::uint16_t>(0xFFFF - i));
+            m_host->Present(frame);
+            std::this_thread::sleep_for(200us);
+        }
+        last = frame;
+        done.store(true);
+    });
+    ASSERT_TRUE(PumpUntil([&] { return done.load(); }, 20s));
+    presenter.join();
+    std::string why;
+    EXPECT_TRUE(PumpUntil([&] { return Shows(last, 1, 0, 0, &why); })) << why;
+}
+
 TEST_F(SdlHostTest, AReopenedWindowShowsTheSameFrameAgain) {
     Open(1);
     const host::Frame frame = Pattern(3);

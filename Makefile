@@ -90,7 +90,7 @@ package: setup
 	@cmake --build build -j $(JOBS) --target package
 
 format:
-	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
+	@git ls-files '*.cpp' '*.h' | xargs clang-format-19 -i
 
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz

@@ -88,7 +88,7 @@ bool PrivateFolder(const std::string& path, Make make, bool* vanished) {
         *vanished = errno == ENOENT;
         return false;
     }
-    struct stat info {};
+    struct stat info{};
     if (lstat(path.c_str(), &info) != 0) {
         *vanished = make == Make::Yes && errno == ENOENT;
         return false;
@@ -170,8 +170,8 @@ int TryStartLock(const std::string& path, bool* retry) {
         close(fd);
         return -1;
     }
-    struct stat mine {};
-    struct stat named {};
+    struct stat mine{};
+    struct stat named{};
     if (fstat(fd, &mine) != 0 || lstat(path.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
         mine.st_ino != named.st_ino) {
         close(fd);

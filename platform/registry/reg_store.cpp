@@ -172,7 +172,7 @@ bool MakeFolders(const std::string& folder) {
             return false;
         }
     }
-    struct stat st {};
+    struct stat st{};
     if (::stat(folder.c_str(), &st) != 0) {
         return false;
     }
@@ -262,7 +262,7 @@ struct Target {
 
 LONG ResolveTarget(const StorePaths& paths, Target& target) {
     target = Target{paths.file, paths.temp, paths.folder};
-    struct stat st {};
+    struct stat st{};
     if (::lstat(paths.file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
         return ERROR_SUCCESS;  // a missing file is made; anything else shows when it is read
     }
@@ -444,7 +444,7 @@ class Transaction {
         }
         std::string text;
         FileState state = FileState::Missing;
-        struct stat st {};
+        struct stat st{};
         rc = ReadWhole(m_target.file, text, state, st);
         if (rc != ERROR_SUCCESS) {
             return rc;  // never write over a file we could not read
@@ -540,7 +540,7 @@ LONG ResolveStorePaths(StorePaths& paths) {
 LONG ReadStore(const StorePaths& paths, StoreRead& read) {
     std::string text;
     FileState state = FileState::Missing;
-    struct stat st {};
+    struct stat st{};
     LONG rc = ReadWhole(paths.file, text, state, st);
     if (rc != ERROR_SUCCESS) {
         return rc;

@@ -18,8 +18,8 @@ class Ending : public ProgramTest {
     bool ShowSlaveTwo() {
         const ChartLayout layout = LayoutFor(true, false, true);
         Picture last;
-        const bool shown = TapUntil(
-            10, 292, [&](const Picture& p) { return StripsAt(p, layout); }, &last);
+        const bool shown =
+            TapUntil(10, 292, [&](const Picture& p) { return StripsAt(p, layout); }, &last);
         EXPECT_TRUE(shown) << last.Describe({0, 120, 4, 300});
         return shown;
     }

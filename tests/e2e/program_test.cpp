@@ -145,11 +145,8 @@ bool ProgramTest::StartProgram(const std::map<std::string, std::string>& env,
     }
     // The first frame: a strip's colour stands where a black window has none.
     Picture first;
-    if (!WaitForPicture(
-            [](const Picture& p) {
-                return p.Share({0, 0, 4, 300}, kRowStrip) > 0;
-            },
-            &first)) {
+    if (!WaitForPicture([](const Picture& p) { return p.Share({0, 0, 4, 300}, kRowStrip) > 0; },
+                        &first)) {
         ADD_FAILURE() << "no frame was shown: " << first.Describe({0, 0, 240, 320});
         return false;
     }

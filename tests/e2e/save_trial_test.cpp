@@ -148,7 +148,7 @@ class Worker {
             return;
         }
         // Its first frame: set A is loaded.
-        struct stat st {};
+        struct stat st{};
         const auto until = Clock::now() + kLongWait;
         while (stat((m_dir + "/frame.png").c_str(), &st) != 0 && program->Running() &&
                Clock::now() < until) {
@@ -292,7 +292,7 @@ TEST_F(SaveTrial, AStoreUnreadableAtStartIsKeptAsideWithOneLine) {
     env["WAVECYCLE_SNAPSHOT"] = Dir() + "/frame.png";
     auto program = Launch("program", env);
     ASSERT_NE(program, nullptr);
-    struct stat st {};
+    struct stat st{};
     const auto until = Clock::now() + kLongWait;
     while (stat((Dir() + "/frame.png").c_str(), &st) != 0 && program->Running() &&
            Clock::now() < until) {

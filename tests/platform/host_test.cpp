@@ -106,7 +106,7 @@ TEST(HeadlessHostTest, SnapshotIsTheFrameAsPng) {
 
 // Each write is a new file renamed over the old one, so a rewrite always changes the inode.
 ino_t InodeOf(const std::string& path) {
-    struct stat info {};
+    struct stat info{};
     return stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 

@@ -105,7 +105,7 @@ TEST_F(InstanceTest, FoldersOthersMayEnterAreNotUsed) {
     ChildProcess helper = StartHelper("Open", "Open");
     ASSERT_EQ(helper.ReadLine(), "READY");
     EXPECT_EQ(FindWindowW(L"Open", L"Open"), nullptr);
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(stat(base.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);  // left as it was, not taken over
     EXPECT_FALSE(std::filesystem::exists(Folder()));

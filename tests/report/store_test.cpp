@@ -62,7 +62,7 @@ TEST_F(StoreTest, AnExistingStoreKeepsItsBytesAndItsTime) {
     // An old time, so that any rewrite would show even within the file system's resolution.
     const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(48);
     std::filesystem::last_write_time(File(), old);
-    struct stat before {};
+    struct stat before{};
     ASSERT_EQ(stat(File().c_str(), &before), 0);
 
     for (const auto& args : kEveryKindOfRun) {
@@ -70,7 +70,7 @@ TEST_F(StoreTest, AnExistingStoreKeepsItsBytesAndItsTime) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
     }
     EXPECT_EQ(ReadFile(), report_test::kFixedStore);
-    struct stat after {};
+    struct stat after{};
     ASSERT_EQ(stat(File().c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);

@@ -29,7 +29,7 @@ const std::string kSection = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvin\\
 class BatchTest : public RegistryTest {
   protected:
     ino_t Inode() const {
-        struct stat st {};
+        struct stat st{};
         return ::stat(File().c_str(), &st) == 0 ? st.st_ino : 0;
     }
     // Replaces the file whole, as another program's save does.

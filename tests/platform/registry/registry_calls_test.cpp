@@ -50,7 +50,7 @@ TEST_F(RegistryTest, TextAndNumbersRoundTripThroughTheFile) {
               "\"Lines\"=hex(1):6f,00,6e,00,65,00,0a,00,74,00,77,00,6f,00,00,00\n"
               "\"Count\"=dword:0000001f\n"
               "\"Multi\"=hex(7):61,00,00,00,00,00,00,00\n");
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(stat(File().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(Folder().c_str(), &st), 0);

@@ -63,7 +63,7 @@ TEST_F(RegistryTest, AFileThatIsNotARegistryIsCopiedAsideBeforeItIsReplaced) {
         auto backups = Backups(Folder());
         ASSERT_EQ(backups.size(), 1u);
         EXPECT_EQ(Slurp(backups[0]), content);
-        struct stat st {};
+        struct stat st{};
         ASSERT_EQ(stat(backups[0].c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         EXPECT_EQ(ReadFile(),
@@ -231,7 +231,7 @@ TEST_F(RegistryTest, AProcessKilledMidWriteLeavesTheOldOrTheNewValue) {
     }
     EXPECT_GE(trials, 100) << "too few trials ran in the time allowed";
     EXPECT_GE(last, trials);
-    struct stat st {};
+    struct stat st{};
     ASSERT_EQ(stat(File().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

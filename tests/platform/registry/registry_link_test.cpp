@@ -100,7 +100,7 @@ TEST_F(LinkedStoreTest, ASaveGoesToTheTargetAndKeepsTheLink) {
             fs::remove(inConfig);  // checked; the rest is as for a single link
         }
         ExpectOnlyTheTargetChanged(c.link);
-        struct stat st {};
+        struct stat st{};
         ASSERT_EQ(stat(Target().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
@@ -119,8 +119,8 @@ TEST_F(LinkedStoreTest, ATargetOnAnotherFileSystemIsSavedInPlace) {
             fs::remove_all(path, ignored);
         }
     } removeAtEnd{pattern};
-    struct stat here {};
-    struct stat there {};
+    struct stat here{};
+    struct stat there{};
     if (stat(m_root.c_str(), &here) != 0 || stat(pattern.c_str(), &there) != 0 ||
         here.st_dev == there.st_dev) {
         GTEST_SKIP() << "/dev/shm is on the same file system as the test's folder";

@@ -1,5 +1,6 @@
 #include "platform/registry/reg_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -9,12 +10,15 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
+#include "platform/host/private_file.h"
 #include "platform/registry/testing.h"
 #include "platform/registry_store.h"
 
@@ -77,6 +81,14 @@ LONG FailBecause(std::string reason, LONG code) {
 std::string ErrnoText(int error) {
     char buffer[128];
     return ::strerror_r(error, buffer, sizeof buffer);  // the GNU form
+}
+
+// A failure of a file beside the store, which the words name: the store's line names only the
+// store.
+LONG FailOn(const std::string& what, int error, LONG otherwise) {
+    LONG rc = ErrorFromErrno(error, otherwise);
+    t_lastReason = what + ": " + ErrnoText(error);
+    return rc;
 }
 
 // The words for the last failure, or for a code no step explained.
@@ -150,15 +162,67 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 // Some file systems cannot sync a folder; that is not a failed write.
-bool SyncFolder(const std::string& folder) {
+bool SyncFolder(int folder) {
     if (Injected(Step::SyncFolder)) {
         return false;
     }
+    return ::fsync(folder) == 0 || errno == EINVAL;
+}
+
+bool SyncFolder(const std::string& folder) {
     Fd fd(OpenRetry(folder.c_str(), O_RDONLY | O_DIRECTORY));
-    if (fd.Get() < 0) {
-        return false;
+    return fd.Get() >= 0 && SyncFolder(fd.Get());
+}
+
+// A folder the store writes in is the user's own and no one else can write in it: elsewhere a
+// planted link or file (a registry.reg leading to another of the user's files) could turn a
+// save onto something else.
+LONG CheckPrivateFolder(int fd, const std::string& folder) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        return FailOn("the folder " + folder, errno, ERROR_CANTWRITE);
     }
-    return ::fsync(fd.Get()) == 0 || errno == EINVAL;
+    if (st.st_uid != ::geteuid()) {
+        return FailBecause("the folder " + folder +
+                               " belongs to another user, so nothing is "
+                               "written there",
+                           ERROR_ACCESS_DENIED);
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return FailBecause("the folder " + folder + " can be written by other users (mode " + mode +
+                               "), so nothing is written there",
+                           ERROR_ACCESS_DENIED);
+    }
+    return ERROR_SUCCESS;
+}
+
+// Temporary files left by writers that were killed (and the fixed name older versions used):
+// the caller holds the lock, so none of them is in use. Only the user's own regular files go.
+void RemoveStaleTemporaries(int folder, const std::string& name) {
+    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (dir == nullptr) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
+        return;
+    }
+    const std::string fixed = name + ".tmp";
+    const std::string random = fixed + "-";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view found = entry->d_name;
+        if (found != fixed && !(found.size() > random.size() && found.starts_with(random))) {
+            continue;
+        }
+        struct stat st{};
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
+            ::unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
 }
 
 // Creates the folder and any missing folder above it, each 0700.
@@ -185,6 +249,8 @@ bool MakeFolders(const std::string& folder) {
 
 enum class FileState { Missing, Read, TooBig };
 
+const std::string kLinkToNothing = "No such file or directory (the file is a link to nothing)";
+
 // Reads at most kMaxFileBytes + 1 bytes: anything bigger is not a file this store made.
 LONG ReadWhole(const std::string& file, std::string& text, FileState& state, struct stat& st) {
     text.clear();
@@ -192,6 +258,12 @@ LONG ReadWhole(const std::string& file, std::string& text, FileState& state, str
     Fd fd(OpenRetry(file.c_str(), O_RDONLY | O_NONBLOCK));
     if (fd.Get() < 0) {
         if (errno == ENOENT) {
+            // A link to nothing is not "no file": the user meant it to lead somewhere, and a
+            // save through it fails.
+            struct stat link{};
+            if (::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+                return FailBecause(kLinkToNothing, ERROR_CANTREAD);
+            }
             state = FileState::Missing;
             return ERROR_SUCCESS;
         }
@@ -236,6 +308,13 @@ void ToStoreRead(FileState state, const std::string& text, StoreRead& read) {
         read.why = "not a registry file (larger than 1 MiB)";
         return;
     }
+    // Another registry editor's export: the same format, in UTF-16.
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        read.why =
+            "not a UTF-8 registry file (it is UTF-16 text, as another registry editor "
+            "exports it)";
+        return;
+    }
     ParseResult parsed = Parse(text);
     switch (parsed.status) {
         case ParseStatus::Readable:
@@ -256,12 +335,11 @@ void ToStoreRead(FileState state, const std::string& text, StoreRead& read) {
 // link stays a link and the rename stays within the target's file system.
 struct Target {
     std::string file;
-    std::string temp;
     std::string folder;
 };
 
 LONG ResolveTarget(const StorePaths& paths, Target& target) {
-    target = Target{paths.file, paths.temp, paths.folder};
+    target = Target{paths.file, paths.folder};
     struct stat st{};
     if (::lstat(paths.file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
         return ERROR_SUCCESS;  // a missing file is made; anything else shows when it is read
@@ -270,14 +348,12 @@ LONG ResolveTarget(const StorePaths& paths, Target& target) {
     if (resolved == nullptr) {
         // A link to nothing is not replaced by a file: the user meant it to lead somewhere.
         if (errno == ENOENT) {
-            return FailBecause(ErrnoText(ENOENT) + " (the file is a link to nothing)",
-                               ERROR_CANTWRITE);
+            return FailBecause(kLinkToNothing, ERROR_CANTWRITE);
         }
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
     target.file = resolved;
     std::free(resolved);
-    target.temp = target.file + ".tmp";
     std::size_t slash = target.file.rfind('/');
     target.folder = slash == 0 ? std::string("/") : target.file.substr(0, slash);
     return ERROR_SUCCESS;
@@ -358,29 +434,38 @@ LONG Backup(const StorePaths& paths, const Target& target, std::string& copy) {
     return ERROR_SUCCESS;
 }
 
-// Temporary file, fsync, rename over the target, fsync of its folder.
-LONG Replace(const Target& target, const std::string& text) {
-    // A temporary file left by a writer that was killed is stale: we hold the lock.
-    if (::unlink(target.temp.c_str()) != 0 && errno != ENOENT) {
+// A new file of a random name made privately in the target's folder, fsync, rename over the
+// target, fsync of the folder. The new file has `mode`: the old file's, or 0600 for a new one.
+// A hard link to the old file keeps the old text: the rename gives the name a new file.
+LONG Replace(const Target& target, const std::string& text, mode_t mode) {
+    Fd folder(OpenRetry(target.folder.c_str(), O_RDONLY | O_DIRECTORY));
+    if (folder.Get() < 0) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
+    LONG rc = CheckPrivateFolder(folder.Get(), target.folder);
+    if (rc != ERROR_SUCCESS) {
+        return rc;
+    }
+    const std::string name = target.file.substr(target.file.rfind('/') + 1);
+    RemoveStaleTemporaries(folder.Get(), name);
     Fd fd;
+    std::string temp;
     if (!Injected(Step::OpenTemp)) {
-        fd = Fd(OpenRetry(target.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600));
+        fd = Fd(host::CreatePrivateFile(folder.Get(), name + ".tmp-", 0600, temp));
     }
     if (fd.Get() < 0) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
-    auto fail = [&target, &fd](int error) {
+    auto fail = [&folder, &temp, &fd](int error) {
         fd.Reset();
-        ::unlink(target.temp.c_str());
+        ::unlinkat(folder.Get(), temp.c_str(), 0);
         return ErrorFromErrno(error, ERROR_CANTWRITE);
     };
-    // The umask may have taken bits away; the mode is exactly 0600 either way.
-    if (::fchmod(fd.Get(), 0600) != 0) {
+    if (Injected(Step::Write) || !WriteAll(fd.Get(), text.data(), text.size())) {
         return fail(errno);
     }
-    if (Injected(Step::Write) || !WriteAll(fd.Get(), text.data(), text.size())) {
+    // Private until whole; then the old file's mode, exactly (not what the umask leaves of it).
+    if (::fchmod(fd.Get(), mode) != 0) {
         return fail(errno);
     }
     if (Injected(Step::SyncFile) || ::fsync(fd.Get()) != 0) {
@@ -389,11 +474,12 @@ LONG Replace(const Target& target, const std::string& text) {
     if (!fd.Close()) {
         return fail(errno);
     }
-    if (Injected(Step::Rename) || ::rename(target.temp.c_str(), target.file.c_str()) != 0) {
+    if (Injected(Step::Rename) ||
+        ::renameat(folder.Get(), temp.c_str(), folder.Get(), name.c_str()) != 0) {
         return fail(errno);
     }
     // The new file is in place; if the folder cannot be synced it may not survive a crash.
-    if (!SyncFolder(target.folder)) {
+    if (!SyncFolder(folder.Get())) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
     return ERROR_SUCCESS;
@@ -423,11 +509,32 @@ class Transaction {
         if (!MakeFolders(paths.folder)) {
             return ErrorFromErrno(errno, ERROR_CANTWRITE);
         }
+        {
+            Fd folder(OpenRetry(paths.folder.c_str(), O_RDONLY | O_DIRECTORY));
+            if (folder.Get() < 0) {
+                return ErrorFromErrno(errno, ERROR_CANTWRITE);
+            }
+            LONG rc = CheckPrivateFolder(folder.Get(), paths.folder);
+            if (rc != ERROR_SUCCESS) {
+                return rc;
+            }
+        }
         if (!Injected(Step::Lock)) {
             m_lock = Fd(OpenRetry(paths.lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600));
         }
         if (m_lock.Get() < 0) {
-            return ErrorFromErrno(errno, ERROR_CANTWRITE);
+            const int error = errno;
+            if (error == ELOOP) {
+                return FailBecause("the lock file " + paths.lock +
+                                       " is a symbolic link (remove it; a save makes a new one)",
+                                   ERROR_CANTWRITE);
+            }
+            if (error == EISDIR) {
+                return FailBecause("the lock file " + paths.lock +
+                                       " is a folder (remove it; a save makes a new one)",
+                                   ERROR_CANTWRITE);
+            }
+            return FailOn("the lock file " + paths.lock, error, ERROR_CANTWRITE);
         }
         // flock, not fcntl: its locks belong to the open file, so threads of one process
         // exclude each other too. Released when the descriptor closes, or when the process dies.
@@ -448,6 +555,10 @@ class Transaction {
         rc = ReadWhole(m_target.file, text, state, st);
         if (rc != ERROR_SUCCESS) {
             return rc;  // never write over a file we could not read
+        }
+        if (state != FileState::Missing) {
+            m_mode = st.st_mode & 07777;
+            m_readOnly = (st.st_mode & S_IWUSR) == 0;
         }
         StoreRead read;
         ToStoreRead(state, text, read);
@@ -482,6 +593,14 @@ class Transaction {
         if (text.size() > kMaxFileBytes) {
             return FailBecause("the file would grow past its limit of 1 MiB", ERROR_CANTWRITE);
         }
+        // The user took the write bit away to keep the file as it is.
+        if (m_readOnly) {
+            return FailBecause(m_target.file == m_paths.file
+                                   ? "the file is read-only (it has no write bit)"
+                                   : "the file it links to, " + m_target.file +
+                                         ", is read-only (it has no write bit)",
+                               ERROR_ACCESS_DENIED);
+        }
         if (m_unreadable) {
             bool kept;
             {
@@ -494,7 +613,7 @@ class Transaction {
                 return rc;
             }
         }
-        return Replace(m_target, text);
+        return Replace(m_target, text, m_mode);
     }
 
     const StorePaths& Paths() const { return m_paths; }
@@ -507,6 +626,8 @@ class Transaction {
     Fd m_lock;
     Target m_target;
     bool m_unreadable = false;
+    bool m_readOnly = false;
+    mode_t m_mode = 0600;
     Identity m_identity;
 };
 
@@ -533,7 +654,6 @@ LONG ResolveStorePaths(StorePaths& paths) {
     paths.folder = config + "/wavecycle";
     paths.file = paths.folder + "/registry.reg";
     paths.lock = paths.file + ".lock";
-    paths.temp = paths.file + ".tmp";
     return ERROR_SUCCESS;
 }
 

@@ -139,6 +139,43 @@ TEST(HeadlessHostTest, SnapshotIsRewrittenOnlyWhenTheFrameChanges) {
     EXPECT_EQ(headless.FrameCount(), 4u);
 }
 
+// In a folder others can write, links planted at the names a snapshot might use (the old
+// `<file>.tmp-<pid>` among them) and at the snapshot itself lead nowhere: the victim's file
+// stays, and the snapshot is a file of its own.
+TEST(HeadlessHostTest, PlantedLinksDoNotRedirectTheSnapshot) {
+    TempDir dir;
+    const std::string victim = dir.Path() + "/victim.txt";
+    std::FILE* v = std::fopen(victim.c_str(), "w");
+    ASSERT_NE(v, nullptr);
+    std::fputs("mine\n", v);
+    std::fclose(v);
+    const std::string path = dir.Path() + "/shot.png";
+    for (const std::string& planted :
+         {path + ".tmp-" + std::to_string(getpid()), path + ".tmp", path}) {
+        ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0) << planted;
+    }
+    host::HeadlessHost headless(path);
+    headless.Present(host::Frame{});
+    struct stat shot{};
+    ASSERT_EQ(lstat(path.c_str(), &shot), 0);
+    EXPECT_TRUE(S_ISREG(shot.st_mode));
+    EXPECT_EQ(shot.st_mode & 0777, 0600u) << "a new snapshot is the user's alone";
+    std::FILE* in = std::fopen(victim.c_str(), "r");
+    ASSERT_NE(in, nullptr);
+    char text[16] = {};
+    EXPECT_NE(std::fgets(text, sizeof text, in), nullptr);
+    std::fclose(in);
+    EXPECT_STREQ(text, "mine\n");
+
+    // A snapshot replaced keeps the mode the user gave it.
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    host::Frame changed;
+    changed.pixels[0] = 0xFFFF;
+    headless.Present(changed);
+    ASSERT_EQ(lstat(path.c_str(), &shot), 0);
+    EXPECT_EQ(shot.st_mode & 0777, 0644u);
+}
+
 TEST(HeadlessHostTest, UnwritableSnapshotIsReportedOnceAndFramesGoOn) {
     host::HeadlessHost headless("/nonexistent-folder/shot.png");
     ::testing::internal::CaptureStderr();

@@ -108,6 +108,14 @@ TEST_F(StoreTest, AStoreThatCannotBeReadIsAnError) {
          },
          "Not a regular file"},
         {"a NUL byte", [this] { WriteFile(report_test::kFixedStore + '\0'); }, "NUL byte"},
+        {"UTF-16", [this] { WriteFile(std::string("\xFF\xFER\0E\0G\0", 8)); }, "UTF-16"},
+        // As the chart, which will not save through it.
+        {"a link to nothing",
+         [this] {
+             fs::create_directories(Folder());
+             fs::create_symlink("elsewhere.reg", File());
+         },
+         "the file is a link to nothing"},
         {"not REGEDIT4", [this] { WriteFile("this is not a registry file\n\x01\x02"); },
          "REGEDIT4"},
         {"no permission",

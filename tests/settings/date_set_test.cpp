@@ -211,11 +211,12 @@ TEST_F(DateSetTest, ASaveFailingAtAnyStepLeavesOneWholeSet) {
     struct Case {
         Step step;
         int error;
-        const char* reason;
+        std::string reason;
         const char* left;  // the file after it
     };
     const Case cases[] = {
-        {Step::Lock, EACCES, "Permission denied", kSetAFile},
+        {Step::Lock, EACCES, "the lock file " + File().string() + ".lock: Permission denied",
+         kSetAFile},
         {Step::OpenTemp, EROFS, "Read-only file system", kSetAFile},
         {Step::Write, ENOSPC, "No space left on device", kSetAFile},
         {Step::SyncFile, EIO, "Input/output error", kSetAFile},
@@ -230,7 +231,7 @@ TEST_F(DateSetTest, ASaveFailingAtAnyStepLeavesOneWholeSet) {
         EXPECT_FALSE(outcome.saved);
         ExpectOneSaveLine(outcome.err, File().string(), c.reason);
         EXPECT_EQ(ReadFile(), c.left);
-        EXPECT_FALSE(std::filesystem::exists(Folder() / "registry.reg.tmp"));
+        EXPECT_TRUE(Temporaries().empty());
     }
     FailNext(Step::Rename, EIO);
     EXPECT_EQ(WriteSetting("Day_0", "1/1/1", kProductName), 0);

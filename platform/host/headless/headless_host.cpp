@@ -1,5 +1,7 @@
 #include "platform/host/headless/headless_host.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/headless/png_library.h"
+#include "platform/host/private_file.h"
 
 namespace host {
 
@@ -56,21 +59,49 @@ bool WriteFramePng(const Frame& frame, const std::string& path, std::string* why
         rgb[i * 3 + 1] = c.g;
         rgb[i * 3 + 2] = c.b;
     }
-    const std::string temporary = path + ".tmp-" + std::to_string(getpid());
     const auto failed = [&](const char* reason) {
         if (why != nullptr)
             *why = reason;
         return false;
     };
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
+    // Made privately beside the picture and renamed over it: in a folder others can write, no
+    // planted link or guessed name turns the write onto another file.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return failed(std::strerror(errno));
+    struct FolderCloser {
+        int fd;
+        ~FolderCloser() { ::close(fd); }
+    } closer{folderFd};
+    // A picture replaced keeps its mode; a new one is the user's alone.
+    struct stat old{};
+    const mode_t mode =
+        ::fstatat(folderFd, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)
+            ? old.st_mode & 07777
+            : 0600;
+    std::string temporary;
+    const int fd = CreatePrivateFile(folderFd, name + ".tmp-", 0600, temporary);
+    if (fd < 0)
+        return failed(std::strerror(errno));
+    std::FILE* file = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        const int openError = errno;
+        ::close(fd);
+        ::unlinkat(folderFd, temporary.c_str(), 0);
+        return failed(std::strerror(openError));
+    }
     const bool encoded = EncodeTo(*png, file, rgb);
     const bool closed = std::fclose(file) == 0;
     const int closeError = errno;
-    if (!encoded || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!encoded || !closed ||
+        ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0) {
         const int renameError = errno;
-        std::remove(temporary.c_str());
+        ::unlinkat(folderFd, temporary.c_str(), 0);
         return failed(!encoded  ? "libpng could not encode it"
                       : !closed ? std::strerror(closeError)
                                 : std::strerror(renameError));

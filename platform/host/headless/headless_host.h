@@ -2,8 +2,10 @@
 //
 // Implements: keeps the latest presented frame in memory and, given a snapshot path, writes each
 //             presented frame that differs from the one last written there as a 240 x 320
-//             PNG, atomically (a temporary file in the same folder, then rename), so a reader
-//             never sees half a file; the PNG is compressed for speed rather than size. A
+//             PNG, atomically (a temporary file of a random name made privately in the same
+//             folder, then rename), so a reader never sees half a file and no planted link
+//             redirects the write; a replaced file keeps its mode, a new one is 0600. The PNG
+//             is compressed for speed rather than size. A
 //             snapshot file removed while the program runs comes back with the next frame that
 //             differs. Waits sleep until woken.
 // Does not:   deliver input; show a message box (the platform writes it to stderr); raise.

@@ -166,6 +166,17 @@ TEST_F(BatchTest, ASnapshotSaysWhatItFound) {
          Kind::Unreadable, "NUL byte"},
         {"not REGEDIT4", [this] { WriteFile("Windows Registry Editor Version 5.00\n"); },
          Kind::Unreadable, "REGEDIT4"},
+        // Another registry editor's export, in both byte orders.
+        {"UTF-16 LE", [this] { WriteFile(std::string("\xFF\xFER\0E\0G\0", 8)); }, Kind::Unreadable,
+         "it is UTF-16 text"},
+        {"UTF-16 BE", [this] { WriteFile(std::string("\xFE\xFF\0R\0E\0G", 8)); }, Kind::Unreadable,
+         "it is UTF-16 text"},
+        {"a link to nothing",
+         [this] {
+             fs::create_directories(Folder());
+             fs::create_symlink("nowhere.reg", File());
+         },
+         Kind::Failed, "the file is a link to nothing"},
         {"over the limit",
          [this] { WriteFile(kSection + std::string(platform::registry::kMaxFileBytes, ';')); },
          Kind::Unreadable, "larger than 1 MiB"},

@@ -93,7 +93,7 @@ TEST_F(RegistryTest, AFailedWriteLeavesTheOldFile) {
         platform::registry::testing::FailNext(c.step, c.error);
         EXPECT_EQ(Write(L"Day_0", L"2/2/2002"), c.expected);
         EXPECT_EQ(ReadFile(), before);
-        EXPECT_FALSE(std::filesystem::exists(Folder() / "registry.reg.tmp"));
+        EXPECT_TRUE(Temporaries().empty());
         EXPECT_EQ(Read(L"Day_0"), L"1/1/2001");
     }
     // A bad file whose copy cannot be made is not written over.
@@ -112,13 +112,11 @@ TEST_F(RegistryTest, AWriteThatCannotBeMadeFailsCleanly) {
     EXPECT_EQ(Slurp(m_root / "wavecycle"), "in the way\n");
     std::filesystem::remove(m_root / "wavecycle");
 
-    // The temporary file's place is taken by a folder.
+    // A folder where older versions made their temporary file is in no save's way.
+    std::filesystem::create_directories(Folder() / "registry.reg.tmp");
     ASSERT_EQ(Write(L"Day_0", L"1/1/2001"), ERROR_SUCCESS);
-    const std::string before = ReadFile();
-    std::filesystem::create_directory(Folder() / "registry.reg.tmp");
-    EXPECT_NE(Write(L"Day_0", L"2/2/2002"), ERROR_SUCCESS);
-    EXPECT_EQ(ReadFile(), before);
     EXPECT_EQ(Read(L"Day_0"), L"1/1/2001");
+    EXPECT_TRUE(std::filesystem::is_directory(Folder() / "registry.reg.tmp"));
     std::filesystem::remove(Folder() / "registry.reg.tmp");
 
     // The file exists but cannot be read (it is a folder): nothing is written over it.
@@ -170,6 +168,7 @@ long LastReported(int fd, std::string& pending) {
 
 TEST_F(RegistryTest, AProcessKilledMidWriteLeavesTheOldOrTheNewValue) {
     WriteFile(BusyFile());
+    ASSERT_EQ(chmod(File().c_str(), 0640), 0);
     ASSERT_EQ(Write(L"Counter", L"0"), ERROR_SUCCESS);
     const std::string keptPart = ReadFile();
     const auto deadline = std::chrono::steady_clock::now() + 12s;
@@ -231,9 +230,12 @@ TEST_F(RegistryTest, AProcessKilledMidWriteLeavesTheOldOrTheNewValue) {
     }
     EXPECT_GE(trials, 100) << "too few trials ran in the time allowed";
     EXPECT_GE(last, trials);
+    // Every replace kept the file's mode, and the next save clears what killed ones left.
     struct stat st{};
     ASSERT_EQ(stat(File().c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    ASSERT_EQ(Write(L"Counter", L"0"), ERROR_SUCCESS);
+    EXPECT_TRUE(Temporaries().empty());
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing) {

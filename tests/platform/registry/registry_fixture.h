@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/coredll.h"
 #include "platform/registry/testing.h"
@@ -45,6 +46,18 @@ class RegistryTest : public ::testing::Test {
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+
+    // The temporary files of saves left in the store's folder.
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("registry.reg.tmp", 0) == 0) {
+                names.push_back(name);
+            }
+        }
+        return names;
     }
 
     std::filesystem::path m_root;

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "platform/registry_store.h"
 #include "registry_fixture.h"
 
 namespace {
@@ -89,6 +90,7 @@ TEST_F(LinkedStoreTest, ASaveGoesToTheTargetAndKeepsTheLink) {
             fs::create_symlink(c.middle, inConfig);
         }
         WriteTarget(kSection + "\"Day_0\"=\"1/1/2001\"\n");
+        ASSERT_EQ(chmod(Target().c_str(), 0644), 0);  // a dotfile's usual mode
         EXPECT_EQ(Read(L"Day_0"), L"1/1/2001");
 
         ASSERT_EQ(Write(L"Day_0", L"26/7/1975"), ERROR_SUCCESS);
@@ -102,7 +104,7 @@ TEST_F(LinkedStoreTest, ASaveGoesToTheTargetAndKeepsTheLink) {
         ExpectOnlyTheTargetChanged(c.link);
         struct stat st{};
         ASSERT_EQ(stat(Target().c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << "the target keeps its mode";
     }
 }
 
@@ -136,11 +138,15 @@ TEST_F(LinkedStoreTest, ATargetOnAnotherFileSystemIsSavedInPlace) {
 TEST_F(LinkedStoreTest, ALinkToNothingIsAFailedWriteAndStaysALink) {
     fs::create_symlink("../dotfiles/wavecycle.reg", File());
     EXPECT_EQ(Read(L"Day_0"), std::nullopt);
-    EXPECT_EQ(Write(L"Day_0", L"26/7/1975"), ERROR_CANTWRITE);
+    EXPECT_NE(Write(L"Day_0", L"26/7/1975"), ERROR_SUCCESS);
+    EXPECT_NE(platform::LastRegistryWriteError().find("link to nothing"), std::string::npos)
+        << platform::LastRegistryWriteError();
     ASSERT_TRUE(fs::is_symlink(File()));
     EXPECT_EQ(fs::read_symlink(File()), "../dotfiles/wavecycle.reg");
     EXPECT_EQ(Names(m_dotfiles), std::set<std::string>{"notes.txt"});
-    EXPECT_EQ(Names(Folder()), (std::set<std::string>{"registry.reg", "registry.reg.lock"}));
+    std::set<std::string> names = Names(Folder());
+    names.erase("registry.reg.lock");
+    EXPECT_EQ(names, std::set<std::string>{"registry.reg"});
 
     // Once the target is there, the same link works.
     WriteTarget("");

@@ -1,5 +1,6 @@
 #include "report/csv_output.h"
 
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -35,13 +36,15 @@ void DayRecords(const Report& report, ReportWriter& out) {
                 match = std::to_string(report.compatibility[p - 1].percent[c]);
                 average = std::to_string(report.compatibility[p - 1].average);
             }
-            AddRecord(out,
-                      {DateText(report.date), person.person.name, person.person.shown ? "1" : "0",
-                       DateText(person.person.day, person.person.month, person.person.year),
-                       std::to_string(person.daysLived), CycleName(reading.cycle),
-                       std::to_string(CyclePeriod(reading.cycle)), std::to_string(reading.percent),
-                       Trend(reading), reading.critical ? "1" : "0",
-                       DateText(person.nextCritical[c]), match, average});
+            AddRecord(
+                out,
+                {DateText(report.date), SpreadsheetSafe(person.person.name),
+                 person.person.shown ? "1" : "0",
+                 DateText(person.person.day, person.person.month, person.person.year),
+                 std::to_string(person.daysLived), CycleName(reading.cycle),
+                 std::to_string(CyclePeriod(reading.cycle)), std::to_string(reading.percent),
+                 Trend(reading), reading.critical ? "1" : "0",
+                 person.nextCritical[c] ? DateText(*person.nextCritical[c]) : "", match, average});
         }
     }
 }
@@ -50,7 +53,7 @@ void TableRecords(const Report& report, ReportWriter& out) {
     std::vector<std::string> header{"date"};
     for (const PersonReport& person : report.persons) {
         for (Cycle cycle : kCycles) {
-            const std::string column = person.person.name + " " + CycleName(cycle);
+            const std::string column = SpreadsheetSafe(person.person.name + " " + CycleName(cycle));
             header.insert(header.end(), {column, column + " trend", column + " critical"});
         }
     }
@@ -82,6 +85,13 @@ std::string CsvField(const std::string& text) {
         quoted += c;
     }
     return quoted + "\"";
+}
+
+std::string SpreadsheetSafe(const std::string& text) {
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos) {
+        return "'" + text;
+    }
+    return text;
 }
 
 void WriteCsv(const Report& report, ReportWriter& out) {

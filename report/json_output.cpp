@@ -64,7 +64,8 @@ void WriteJson(const Report& report, ReportWriter& out) {
         ordered_json cycles = ordered_json::array();
         for (std::size_t c = 0; c < kCycles.size(); ++c) {
             ordered_json cycle = ReadingJson(p.cycles[c]);
-            cycle["next_critical"] = DateJson(p.nextCritical[c]);
+            cycle["next_critical"] =
+                p.nextCritical[c] ? DateJson(*p.nextCritical[c]) : ordered_json(nullptr);
             cycles.push_back(std::move(cycle));
         }
         persons.push_back({{"name", p.person.name},

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "report/command_date.h"
+#include "report/escaped_text.h"
 #include "report/ics_output.h"
 #include "report/notify.h"
 
@@ -53,43 +54,10 @@ std::string ParsePerson(const std::string& text, Person& person) {
     return {};
 }
 
-// Control characters and backslashes of the arguments as C escapes, so that the message stays
-// one line whatever was typed.
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    constexpr const char* kHex = "0123456789abcdef";
-                    out += "\\x";
-                    out += kHex[byte >> 4];
-                    out += kHex[byte & 0xF];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
-
 ParsedCommandLine Failure(const std::string& option, const std::string& why) {
     ParsedCommandLine result;
     result.exitCode = kExitUsage;
-    result.error = std::string(kProgram) + ": " + option + ": " + Escaped(why) + "\n";
+    result.error = std::string(kProgram) + ": " + option + ": " + EscapedText(why) + "\n";
     return result;
 }
 
@@ -151,7 +119,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     } catch (const CLI::ParseError& e) {
         ParsedCommandLine result;
         result.exitCode = kExitUsage;
-        result.error = std::string(kProgram) + ": " + Escaped(e.what()) + " (see --help)\n";
+        result.error = std::string(kProgram) + ": " + EscapedText(e.what()) + " (see --help)\n";
         return result;
     }
 

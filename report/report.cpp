@@ -28,7 +28,10 @@ Report BuildReport(const CivilDate& date, const std::vector<Person>& persons, st
             DaysLived(date.day, date.month, year, person.day, person.month, person.year);
         entry.cycles = ReadCycles(entry.daysLived);
         for (std::size_t c = 0; c < kCycles.size(); ++c) {
-            entry.nextCritical[c] = AddDays(date, entry.cycles[c].daysToCritical);
+            const CivilDate next = AddDays(date, entry.cycles[c].daysToCritical);
+            if (next.year <= lastYear) {
+                entry.nextCritical[c] = next;
+            }
         }
         report.persons.push_back(entry);
     }

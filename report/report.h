@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ struct PersonReport {
     Person person;
     std::int64_t daysLived = 0;
     std::array<CycleReading, 3> cycles{};  // physical, emotional, mental
-    std::array<CivilDate, 3> nextCritical{};
+    // None when it would fall after the last year the report takes.
+    std::array<std::optional<CivilDate>, 3> nextCritical{};
 };
 
 // A person against the first one, as the chart prints it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "report/escaped_text.h"
 #include "report/text_table.h"
 
 namespace {
@@ -18,8 +19,11 @@ std::string PercentText(std::int32_t percent) {
     return SignedText(percent) + "%";
 }
 
+// Names come from the command line: shown escaped, they cannot move the cursor or retitle the
+// terminal.
 std::string PersonLabel(const Person& person) {
-    return person.shown ? person.name : person.name + " (off)";
+    const std::string name = EscapedText(person.name);
+    return person.shown ? name : name + " (off)";
 }
 
 bool AnyOff(const Report& report) {
@@ -46,7 +50,7 @@ std::string DayReportText(const Report& report) {
             row.push_back(CycleName(reading.cycle));
             row.push_back(PercentText(reading.percent));
             row.push_back(reading.rising ? "rising" : "falling");
-            row.push_back(DateText(p.nextCritical[c]));
+            row.push_back(p.nextCritical[c] ? DateText(*p.nextCritical[c]) : "-");
             cycles.AddRow(std::move(row));
         }
     }
@@ -54,10 +58,10 @@ std::string DayReportText(const Report& report) {
 
     if (!report.compatibility.empty()) {
         TextTable match({Align::Left, Align::Right, Align::Right, Align::Right, Align::Right});
-        match.AddRow({"compatibility with " + report.compatibility.front().reference, "physical",
-                      "emotional", "mental", "average"});
+        match.AddRow({"compatibility with " + EscapedText(report.compatibility.front().reference),
+                      "physical", "emotional", "mental", "average"});
         for (const CompatibilityReport& c : report.compatibility) {
-            match.AddRow({c.name, std::to_string(c.percent[0]) + "%",
+            match.AddRow({EscapedText(c.name), std::to_string(c.percent[0]) + "%",
                           std::to_string(c.percent[1]) + "%", std::to_string(c.percent[2]) + "%",
                           std::to_string(c.average) + "%"});
         }

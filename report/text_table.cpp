@@ -1,5 +1,7 @@
 #include "report/text_table.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -17,11 +19,18 @@ void TrimRight(std::string& line) {
 
 std::size_t DisplayWidth(const std::string& text) {
     std::size_t width = 0;
-    for (unsigned char c : text) {
-        // Continuation bytes 10xxxxxx belong to the character before them.
-        if ((c & 0xC0) != 0x80) {
-            ++width;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const gunichar c = g_utf8_get_char_validated(p, end - p);
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+            ++width;  // a stray byte: the terminal shows a replacement character
+            ++p;
+            continue;
         }
+        // Combining marks join the character before them; CJK and other wide ones take two.
+        width += g_unichar_iszerowidth(c) ? 0 : g_unichar_iswide(c) ? 2 : 1;
+        p = g_utf8_next_char(p);
     }
     return width;
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-// Characters on the screen, counting a UTF-8 sequence as one.
+// Columns on a terminal: a wide character (CJK, most emoji) two, a combining mark none, any other
+// character or stray byte one.
 std::size_t DisplayWidth(const std::string& text);
 
 class TextTable {

@@ -171,4 +171,35 @@ TEST_F(CommandLineTest, ATableStopsAtTheLastDateTaken) {
     ASSERT_EQ(early.exitCode, 0) << early.err;
 }
 
+// On the last day only the critical days of that day are named; the others would fall after it.
+TEST_F(CommandLineTest, TheNextCriticalDayNeverPassesTheLastDateTaken) {
+    // Born 1/1/2000: on 31/12/2147483647 no cycle is critical, and each is within its period.
+    const std::vector<std::string> last{"--date", "31/12/2147483647", "--person", "p=1/1/2000"};
+    const auto text = RunReport(last);
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_EQ(text.out.find("2147483648"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("physical    +73%  rising   -\n"), std::string::npos) << text.out;
+
+    auto csvArgs = last;
+    csvArgs.insert(csvArgs.end(), {"--format", "csv"});
+    const auto csv = RunReport(csvArgs);
+    ASSERT_EQ(csv.exitCode, 0) << csv.err;
+    EXPECT_EQ(csv.out.find("2147483648"), std::string::npos) << csv.out;
+    EXPECT_NE(csv.out.find(",physical,23,73,rising,0,,,\r\n"), std::string::npos) << csv.out;
+
+    auto jsonArgs = last;
+    jsonArgs.insert(jsonArgs.end(), {"--format", "json"});
+    const auto js = RunReport(jsonArgs);
+    ASSERT_EQ(js.exitCode, 0) << js.err;
+    for (const auto& cycle : nlohmann::json::parse(js.out).at("persons")[0].at("cycles")) {
+        EXPECT_TRUE(cycle.at("next_critical").is_null()) << cycle;
+    }
+
+    // A day earlier, a critical day on the last date is named.
+    const auto before = RunReport({"--date", "30/12/2147483647", "--person", "p=19/12/2147483647"});
+    ASSERT_EQ(before.exitCode, 0) << before.err;
+    EXPECT_NE(before.out.find("physical    +14%  falling  31/12/2147483647\n"), std::string::npos)
+        << before.out;
+}
+
 }  // namespace

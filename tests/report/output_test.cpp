@@ -303,4 +303,96 @@ TEST_F(ReportOutputTest, NamesFromTheCommandLineSurviveEveryFormat) {
     EXPECT_EQ(text.out.find("(off)"), std::string::npos) << text.out;
 }
 
+// A name beginning as a formula does is kept as text by a spreadsheet; numbers stay numbers, and
+// JSON, whose readers take no formulas, keeps the name as typed.
+TEST_F(ReportOutputTest, CsvNamesCannotBeFormulas) {
+    for (const std::string name :
+         {"=1+1", "+1", "-1", "@SUM(A1)", "\tx", "\rx", "=HYPERLINK(\"x\")"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> args{"--date",   kFixedDate, "--person", name + "=29/2/2000",
+                                            "--format", "csv"};
+        const auto csv = RunReport(args);
+        ASSERT_EQ(csv.exitCode, 0) << csv.err;
+        const auto records = ParseCsv(csv.out);
+        ASSERT_EQ(records.size(), 4u) << csv.out;
+        EXPECT_EQ(records[1][1], "'" + name);
+        auto tableArgs = args;
+        tableArgs.insert(tableArgs.end(), {"--days", "1"});
+        const auto table = ParseCsv(RunReport(tableArgs).out);
+        ASSERT_EQ(table.size(), 2u);
+        EXPECT_EQ(table[0][1], "'" + name + " physical");
+
+        auto jsonArgs = args;
+        jsonArgs.back() = "json";
+        EXPECT_EQ(json::parse(RunReport(jsonArgs).out).at("persons")[0].at("name"), name);
+    }
+    // A negative value is a number, not a name: no mark.
+    const auto csv = RunReport({"--date", kFixedDate, "--format", "csv"});
+    const auto records = ParseCsv(csv.out);
+    ASSERT_GT(records.size(), 1u);
+    bool negative = false;
+    for (const auto& record : records) {
+        negative = negative || record[7].rfind("-", 0) == 0;
+        EXPECT_NE(record[7].rfind("'", 0), 0u) << record[7];
+    }
+    EXPECT_TRUE(negative) << "the fixed store has a falling value below the line";
+}
+
+// Control characters of a name are shown escaped, as the error lines show them, so a name
+// cannot retitle or clear the terminal; columns line up by what the terminal shows.
+TEST_F(ReportOutputTest, TextNamesAreEscapedAndAlignedByDisplayWidth) {
+    struct Case {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\x1b]0;pwned\x07", "\\x1b]0;pwned\\x07"},
+        {"a\x1b[2Jb", "a\\x1b[2Jb"},
+        {"tab\there", "tab\\there"},
+        {"del\x7f", "del\\x7f"},
+        {"c1\xc2\x9b", "c1\\u009b"},  // U+009B, a CSI of its own
+        {"bad\xff", "bad\\xff"},
+        {"back\\slash", "back\\\\slash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        for (const char* days : {"0", "2"}) {
+            std::vector<std::string> args{
+                "--date", kFixedDate, "--person", c.name + "=29/2/2000", "--person", "x=1/1/2000"};
+            if (std::string(days) != "0") {
+                args.insert(args.end(), {"--days", days});
+            }
+            const auto text = RunReport(args);
+            ASSERT_EQ(text.exitCode, 0) << text.err;
+            EXPECT_NE(text.out.find(c.shown), std::string::npos) << text.out;
+            for (unsigned char byte : text.out) {
+                EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << int(byte);
+            }
+        }
+    }
+
+    // Two persons with the same birth date: their rows differ only in the name, when the names
+    // take the same columns on a terminal (wide characters two, a combining mark none).
+    const auto rowOf = [](const std::string& out, const std::string& name) {
+        const std::size_t start = out.find("\n" + name);
+        return start == std::string::npos
+                   ? std::string()
+                   : out.substr(start + 1 + name.size(),
+                                out.find('\n', start + 1) - start - 1 - name.size());
+    };
+    for (const std::string wide : {"山田", "🙂🙂", "éeé\u0301e"}) {
+        SCOPED_TRACE(wide);
+        const auto text = RunReport(
+            {"--date", kFixedDate, "--person", "abcd=1/1/2000", "--person", wide + "=1/1/2000"});
+        ASSERT_EQ(text.exitCode, 0) << text.err;
+        EXPECT_EQ(rowOf(text.out, wide), rowOf(text.out, "abcd")) << text.out;
+        EXPECT_NE(rowOf(text.out, "abcd"), "");
+        const auto table = RunReport({"--date", kFixedDate, "--days", "1", "--person",
+                                      "abcd=1/1/2000", "--person", wide + "=1/1/2000"});
+        // The headings' line: each name over its three value columns (5 + 2 + 5 + 2 + 5).
+        EXPECT_NE(table.out.find("abcd" + std::string(17, ' ') + wide + "\n"), std::string::npos)
+            << table.out;
+    }
+}
+
 }  // namespace

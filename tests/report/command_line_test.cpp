@@ -1,5 +1,10 @@
 // The command line from outside: bad arguments, help, version, today, a failed write.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -138,6 +143,54 @@ TEST_F(CommandLineTest, AnOutputThatCannotBeWrittenIsAnError) {
     const auto run = RunReport({"--date", "1/1/2000", "--days", "3660"}, {}, "/dev/full");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("could not write the report"), std::string::npos) << run.err;
+}
+
+// A reader that stops early (`| head`) ends the report by SIGPIPE, as it ends cat; where SIGPIPE
+// is ignored the write fails instead, and that is status 1 with its line.
+TEST_F(CommandLineTest, AReaderThatStopsEndsTheReportAsItEndsCat) {
+    struct Case {
+        const char* what;
+        void (*disposition)(int);
+    };
+    for (const Case& c : {Case{"SIGPIPE as usual", SIG_DFL}, Case{"SIGPIPE ignored", SIG_IGN}}) {
+        SCOPED_TRACE(c.what);
+        int out[2];
+        int err[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        ASSERT_EQ(pipe2(err, O_CLOEXEC), 0);
+        close(out[0]);  // the reader is gone before the first row
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        // The child inherits an ignored SIGPIPE, as from a shell's `trap '' PIPE`.
+        void (*before)(int) = signal(SIGPIPE, c.disposition);
+        pid_t pid = -1;
+        const bool started =
+            report_test::SpawnReport({"--date", "1/1/2000", "--days", "3660"}, actions, pid);
+        signal(SIGPIPE, before);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        ASSERT_TRUE(started);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        std::string errText;
+        char buffer[512];
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) {
+            errText.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(err[0]);
+        if (c.disposition == SIG_DFL) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+            EXPECT_EQ(errText, "");
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_EQ(errText, "wavecycle-report: could not write the report: Broken pipe\n");
+        }
+    }
 }
 
 // A table stops at the last day a date may have, in every format; the births run to the ends.

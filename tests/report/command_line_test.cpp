@@ -244,7 +244,8 @@ TEST_F(CommandLineTest, TheNextCriticalDayNeverPassesTheLastDateTaken) {
     jsonArgs.insert(jsonArgs.end(), {"--format", "json"});
     const auto js = RunReport(jsonArgs);
     ASSERT_EQ(js.exitCode, 0) << js.err;
-    for (const auto& cycle : nlohmann::json::parse(js.out).at("persons")[0].at("cycles")) {
+    const nlohmann::json doc = nlohmann::json::parse(js.out);
+    for (const auto& cycle : doc.at("persons")[0].at("cycles")) {
         EXPECT_TRUE(cycle.at("next_critical").is_null()) << cycle;
     }
 

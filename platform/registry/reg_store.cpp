@@ -183,10 +183,9 @@ LONG CheckPrivateFolder(int fd, const std::string& folder) {
         return FailOn("the folder " + folder, errno, ERROR_CANTWRITE);
     }
     if (st.st_uid != ::geteuid()) {
-        return FailBecause("the folder " + folder +
-                               " belongs to another user, so nothing is "
-                               "written there",
-                           ERROR_ACCESS_DENIED);
+        return FailBecause(
+            "the folder " + folder + " belongs to another user, so nothing is written there",
+            ERROR_ACCESS_DENIED);
     }
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         char mode[8];
@@ -308,7 +307,7 @@ void ToStoreRead(FileState state, const std::string& text, StoreRead& read) {
         read.why = "not a registry file (larger than 1 MiB)";
         return;
     }
-    // Another registry editor's export: the same format, in UTF-16.
+    // Another registry editor's export, in UTF-16: named as such, not as a file of NUL bytes.
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
         read.why =
             "not a UTF-8 registry file (it is UTF-16 text, as another registry editor "

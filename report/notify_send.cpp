@@ -14,6 +14,10 @@ namespace {
 
 constexpr const char* kAppName = "Wavecycle";
 constexpr const char* kServiceName = "org.freedesktop.Notifications";
+// Held by the run that waits for a click. The service tells only the latest sender of a click
+// or a close, so a run whose notification a later run replaced takes the name from it and so
+// ends its wait.
+constexpr const char* kWaiterName = "com.talvin.wavecycle.Reminder";
 // The icon's name in the hicolor theme, and the desktop entry the install puts in place.
 constexpr const char* kIcon = "wavecycle";
 constexpr const char* kDesktopEntry = "wavecycle";
@@ -123,6 +127,32 @@ bool ServiceOwned(GDBusConnection* bus, Wait& wait) {
     return wait.appeared;
 }
 
+void OnWaiterNameLost(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                      GVariant*, gpointer data) {
+    Finish(*static_cast<Wait*>(data));
+}
+
+// Takes the waiter's name from an earlier run, which then stops waiting; 0 when the bus refused
+// it (then this run waits all the same, and only a later run's wait is not ended).
+guint TakeWaiterName(GDBusConnection* bus, Wait& wait) {
+    const guint subscription = g_dbus_connection_signal_subscribe(
+        bus, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameLost", "/org/freedesktop/DBus",
+        kWaiterName, G_DBUS_SIGNAL_FLAGS_NONE, OnWaiterNameLost, &wait, nullptr);
+    // Replacing the holder, and letting a later run replace this one.
+    constexpr guint32 kAllowReplacement = 0x1;
+    constexpr guint32 kReplaceExisting = 0x2;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", kWaiterName, kAllowReplacement | kReplaceExisting),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply == nullptr) {
+        g_dbus_connection_signal_unsubscribe(bus, subscription);
+        return 0;
+    }
+    g_variant_unref(reply);
+    return subscription;
+}
+
 bool ServerCan(GList* caps, const char* capability) {
     return g_list_find_custom(caps, capability, reinterpret_cast<GCompareFunc>(g_strcmp0)) !=
            nullptr;
@@ -151,8 +181,8 @@ std::string StartChart() {
 }
 
 // Shows the notification, keeps its id, and waits for a click where the service offers clicks.
-std::string ShowAndWait(const std::vector<Reminder>& reminders, const CivilDate& today,
-                        std::int32_t ahead, Wait& wait) {
+std::string ShowAndWait(GDBusConnection* bus, const std::vector<Reminder>& reminders,
+                        const CivilDate& today, std::int32_t ahead, Wait& wait) {
     GList* caps = notify_get_server_caps();
     const bool markup = ServerCan(caps, "body-markup");
     const bool actions = ServerCan(caps, "actions");
@@ -174,6 +204,7 @@ std::string ShowAndWait(const std::vector<Reminder>& reminders, const CivilDate&
                                        nullptr);
         g_signal_connect(notification, "closed", G_CALLBACK(OnClosed), &wait);
     }
+    const guint waiter = actions ? TakeWaiterName(bus, wait) : 0;
     std::string why;
     GError* error = nullptr;
     if (!notify_notification_show(notification, &error)) {
@@ -191,6 +222,9 @@ std::string ShowAndWait(const std::vector<Reminder>& reminders, const CivilDate&
                 why = StartChart();
             }
         }
+    }
+    if (waiter != 0) {
+        g_dbus_connection_signal_unsubscribe(bus, waiter);
     }
     g_object_unref(notification);
     return why;
@@ -229,7 +263,7 @@ std::string SendReminders(const std::vector<Reminder>& reminders, const CivilDat
                   std::string(kServiceName) + " in " + std::to_string(kServiceWaitSeconds) + " s";
         }
     } else {
-        why = ShowAndWait(reminders, today, ahead, wait);
+        why = ShowAndWait(bus, reminders, today, ahead, wait);
     }
     // Stopped while it waited: it did what it was asked until then.
     if (wait.stopped) {

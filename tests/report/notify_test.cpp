@@ -409,6 +409,33 @@ TEST_F(ServiceTest, OneNotificationForShownPersonsOnlyWithAnIconFileAndAClick) {
     EXPECT_EQ(s_recent.find("slave"), std::string::npos) << s_recent;
 }
 
+TEST_F(ServiceTest, AnInstalledCopyNamesTheIconOfItsOwnPrefix) {
+    // A prefix laid out as the install lays it out, under a home as ~/.local is.
+    const std::filesystem::path prefix = *s_dir / "home/.local";
+    const std::filesystem::path icon = prefix / "share/icons/hicolor/128x128/apps/wavecycle.png";
+    std::filesystem::create_directories(prefix / "bin");
+    std::filesystem::create_directories(icon.parent_path());
+    std::filesystem::copy_file(WAVECYCLE_REPORT_PROGRAM, prefix / "bin/wavecycle-report");
+    std::filesystem::copy_file(WAVECYCLE_REPORT_PROGRAM, icon);  // only its path is read
+    WriteText(m_config / "wavecycle/registry.reg", kLeapStore);
+    auto env = Environment();
+    env["XDG_CONFIG_HOME"] = m_config.string();
+    auto run =
+        Start("installed",
+              {(prefix / "bin/wavecycle-report").string(), "--notify", "--date", "14/3/2025"}, env);
+    ASSERT_TRUE(run);
+    ASSERT_TRUE(
+        test_support::WaitUntil([&] { return !run->Running() || Displayed() == 1; }, kWait));
+    Dunstctl({"close-all"});
+    const auto status = run->WaitForExit(kWait);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(e2e::ExitedWithZero(*status)) << ReadText(*s_dir / "installed.err");
+    ASSERT_TRUE(Mark());
+    const auto calls = NotifyCalls(s_recent);
+    ASSERT_EQ(calls.size(), 1u) << s_recent;
+    EXPECT_EQ(calls[0].imagePath, icon.string());
+}
+
 TEST_F(ServiceTest, ThirtyDaysOfThreePersonsAreOneNotificationOfAScreenful) {
     // Three shown persons from the command line; the second's name needs escaping as markup
     // (dunst reads body markup) and the third's is not UTF-8.

@@ -66,14 +66,13 @@ bool NoService(const GError* error) {
 // session ending, Ctrl+C) ends either, and the run with it.
 struct Wait {
     GMainLoop* loop = nullptr;
-    bool done = false;
     bool stopped = false;
     bool appeared = false;
     bool clicked = false;
 };
 
+// Every caller is a source dispatched by the running loop, so no quit comes before its run.
 void Finish(Wait& wait) {
-    wait.done = true;
     g_main_loop_quit(wait.loop);
 }
 
@@ -107,7 +106,6 @@ void OnClosed(NotifyNotification*, gpointer data) {
 
 // Runs the loop until something finishes the wait or `seconds` have passed.
 void RunWait(Wait& wait, guint seconds) {
-    wait.done = false;
     const guint timeOut = g_timeout_add_seconds(seconds, OnTimeOut, &wait);
     g_main_loop_run(wait.loop);
     // Gone by itself when it fired; otherwise still there.

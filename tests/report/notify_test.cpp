@@ -642,6 +642,29 @@ TEST_F(NotifyTest, AServiceThatStartsLateStillGetsTheNotification) {
     EXPECT_EQ(NotifyCalls(s_recent).size(), 1u) << s_recent;
 }
 
+TEST_F(NotifyTest, AServiceWithoutClicksOrMarkupGetsPlainTextAndTheRunEndsAtOnce) {
+    auto server = Start("plain", {WAVECYCLE_NOTIFY_PLAIN_SERVER});
+    ASSERT_TRUE(server);
+    ASSERT_TRUE(test_support::WaitUntil([] { return ServiceOwned(); }, kWait))
+        << ReadText(*s_dir / "plain.err");
+    WriteText(m_config / "wavecycle/registry.reg", kLeapStore);
+    auto env = Environment();
+    env["XDG_CONFIG_HOME"] = m_config.string();
+    // Nobody closes or clicks: the run ends by itself.
+    const Outcome run = Run("report",
+                            {WAVECYCLE_REPORT_PROGRAM, "--notify", "--date", "1/1/2000", "--ahead",
+                             "0", "--person", "b&<b>=1/1/2000"},
+                            env);
+    EXPECT_EQ(run.ExitCode(), 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(Mark());
+    const auto calls = NotifyCalls(s_recent);
+    ASSERT_EQ(calls.size(), 1u) << s_recent;
+    EXPECT_FALSE(calls[0].clickable) << s_recent;
+    EXPECT_EQ(calls[0].body,
+              "today \u2014 b&<b>: physical, emotional, mental\n" + std::string(kExplanation));
+}
+
 void ExpectOneLineNaming(const Outcome& run, const std::string& missing) {
     EXPECT_EQ(run.ExitCode(), 1) << run.err;
     EXPECT_EQ(run.out, "");

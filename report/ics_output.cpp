@@ -103,8 +103,20 @@ icaltimetype CalendarDay(const CivilDate& day) {
     return date;
 }
 
+// A display alarm `at` into the event's day: the day starts at local midnight, so a duration
+// from the start is that time wherever the calendar is read.
+icalcomponent* Alarm(const ClockTime& at, const std::string& text) {
+    icalcomponent* alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+    icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+    icalcomponent_add_property(alarm, icalproperty_new_description(text.c_str()));
+    icalcomponent_add_property(
+        alarm, icalproperty_new_trigger(icaltriggertype_from_int(at.hour * 3600 + at.minute * 60)));
+    return alarm;
+}
+
 Component CriticalDayEvent(const Person& person, const CycleReading& reading, const CivilDate& day,
-                           const std::array<CycleReading, 3>& readings, const icaltimetype& stamp) {
+                           const std::array<CycleReading, 3>& readings, const icaltimetype& stamp,
+                           const std::optional<ClockTime>& alarm) {
     Component event(icalcomponent_new(ICAL_VEVENT_COMPONENT));
     icalcomponent* e = event.get();
     icalcomponent_add_property(
@@ -120,6 +132,9 @@ Component CriticalDayEvent(const Person& person, const CycleReading& reading, co
     icalcomponent_add_property(e, icalproperty_new_description(Description(readings).c_str()));
     // A day to know of, not a busy one.
     icalcomponent_add_property(e, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    if (alarm) {
+        icalcomponent_add_component(e, Alarm(*alarm, summary));
+    }
     return event;
 }
 
@@ -146,8 +161,8 @@ std::string CriticalDayUid(const Person& person, Cycle cycle, const CivilDate& d
     return std::string(date) + "-" + CycleName(cycle) + "-" + digits + "@wavecycle";
 }
 
-void WriteIcs(const Report& report, ReportWriter& out, const std::string& version,
-              std::time_t now) {
+void WriteIcs(const Report& report, ReportWriter& out, const std::string& version, std::time_t now,
+              const std::optional<ClockTime>& alarm) {
     const std::string prodid = "-//Wavecycle//wavecycle-report " + version + "//EN";
     Component calendar(icalcomponent_vanew(
         ICAL_VCALENDAR_COMPONENT, icalproperty_new_prodid(prodid.c_str()),
@@ -167,8 +182,8 @@ void WriteIcs(const Report& report, ReportWriter& out, const std::string& versio
         for (std::size_t p = 0; p < report.persons.size(); ++p) {
             for (const CycleReading& reading : day.readings[p]) {
                 if (reading.critical) {
-                    const Component event = CriticalDayEvent(report.persons[p].person, reading,
-                                                             day.date, day.readings[p], stamp);
+                    const Component event = CriticalDayEvent(
+                        report.persons[p].person, reading, day.date, day.readings[p], stamp, alarm);
                     out.Put(Serialized(event.get()));
                 }
             }

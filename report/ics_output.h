@@ -3,8 +3,10 @@
 #pragma once
 
 #include <ctime>
+#include <optional>
 #include <string>
 
+#include "report/notify_timer.h"
 #include "report/report.h"
 #include "report/report_writer.h"
 
@@ -13,8 +15,10 @@
 inline constexpr std::int64_t kFirstIcsYear = 1;
 inline constexpr std::int64_t kLastIcsYear = 3000;
 
-// `now` is the events' DTSTAMP; `version` goes into the PRODID.
-void WriteIcs(const Report& report, ReportWriter& out, const std::string& version, std::time_t now);
+// `now` is the events' DTSTAMP; `version` goes into the PRODID. With `alarm`, each event has
+// an alarm at that time of its day.
+void WriteIcs(const Report& report, ReportWriter& out, const std::string& version, std::time_t now,
+              const std::optional<ClockTime>& alarm = std::nullopt);
 
 // The same person, cycle and day always get the same UID, so that importing the file again
 // updates its events instead of adding them twice.

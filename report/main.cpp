@@ -9,6 +9,7 @@
 #include "report/ics_output.h"
 #include "report/json_output.h"
 #include "report/notify.h"
+#include "report/notify_timer.h"
 #include "report/options.h"
 #include "report/report.h"
 #include "report/report_writer.h"
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
         return command.exitCode;
     }
     const Options& options = command.options;
+    if (options.reminders != RemindersSwitch::None) {
+        return SwitchReminders(options.reminders, options.at);
+    }
     const CivilDate date = options.date ? *options.date : LocalToday();
     std::vector<Person> persons = options.persons;
     if (persons.empty()) {
@@ -47,7 +51,8 @@ int main(int argc, char** argv) {
     }
     if (options.notify) {
         // Run from a timer: silent unless something is wrong.
-        const std::string why = SendReminders(DueReminders(date, persons, options.ahead));
+        const std::string why =
+            SendReminders(DueReminders(date, persons, options.ahead), date, options.ahead);
         if (!why.empty()) {
             std::fprintf(stderr, "wavecycle-report: %s\n", why.c_str());
             return kExitOutputFailed;
@@ -70,7 +75,7 @@ int main(int argc, char** argv) {
             WriteJson(report, out);
             break;
         case OutputFormat::Ics:
-            WriteIcs(report, out, WAVECYCLE_REPORT_VERSION, std::time(nullptr));
+            WriteIcs(report, out, WAVECYCLE_REPORT_VERSION, std::time(nullptr), options.alarm);
             break;
     }
     if (!out.Finish()) {

@@ -1,5 +1,7 @@
 #include "report/notify.h"
 
+#include <glib.h>
+
 #include "report/report.h"
 
 std::vector<Reminder> DueReminders(const CivilDate& today, const std::vector<Person>& persons,
@@ -36,7 +38,59 @@ std::vector<Reminder> DueReminders(const CivilDate& today, const std::vector<Per
     return due;
 }
 
-std::string ReminderSummary(const Reminder& reminder) {
+namespace {
+
+// U+FFFD for what a notification cannot show as it is: invalid UTF-8 and control characters,
+// which would break the body's lines or reach the service as raw bytes.
+std::string ShownName(const std::string& name) {
+    gchar* valid = g_utf8_make_valid(name.c_str(), static_cast<gssize>(name.size()));
+    std::string out;
+    for (const char* at = valid; *at != '\0'; at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        if (g_unichar_iscntrl(c)) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(at, static_cast<std::size_t>(g_utf8_next_char(at) - at));
+        }
+    }
+    g_free(valid);
+    return out;
+}
+
+std::string MarkupEscaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string RemindersSummary(std::int32_t ahead) {
+    switch (ahead) {
+        case 0:
+            return "Critical days today";
+        case 1:
+            return "Critical days today and tomorrow";
+        default:
+            return "Critical days in the next " + std::to_string(ahead) + " days";
+    }
+}
+
+std::string ReminderLine(const Reminder& reminder) {
     std::string when;
     switch (reminder.daysAhead) {
         case 0:
@@ -46,20 +100,25 @@ std::string ReminderSummary(const Reminder& reminder) {
             when = "tomorrow";
             break;
         default:
-            when = "on " + DateText(reminder.date);
+            when = DateText(reminder.date);
             break;
     }
-    return reminder.name + ": critical day " + when;
+    std::string cycles;
+    for (const CycleReading& reading : reminder.cycles) {
+        cycles += (cycles.empty() ? "" : ", ") + std::string(CycleName(reading.cycle));
+    }
+    return when + " \u2014 " + ShownName(reminder.name) + ": " + cycles;
 }
 
-std::string ReminderBody(const Reminder& reminder) {
+std::string RemindersBody(const std::vector<Reminder>& reminders, bool markup) {
     std::string body;
-    for (const CycleReading& reading : reminder.cycles) {
-        if (!body.empty()) {
-            body += "\n";
-        }
-        body += std::string(CycleName(reading.cycle)) + ": " + (reading.percent > 0 ? "+" : "") +
-                std::to_string(reading.percent) + "%, " + (reading.rising ? "rising" : "falling");
+    for (std::size_t i = 0; i < reminders.size() && i < kMaxReminderLines; ++i) {
+        body += ReminderLine(reminders[i]) + "\n";
     }
-    return body;
+    if (reminders.size() > kMaxReminderLines) {
+        const std::size_t more = reminders.size() - kMaxReminderLines;
+        body += "and " + std::to_string(more) + (more == 1 ? " more day\n" : " more days\n");
+    }
+    body += "On a critical day a curve crosses its middle line.";
+    return markup ? MarkupEscaped(body) : body;
 }

@@ -75,6 +75,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     std::vector<std::string> personTexts;
     std::string aheadText;
     bool notify = false;
+    std::string alarmText;
+    std::string remindersText;
+    std::string atText;
     app.add_option("--date", dateText, "Report on this day/month/year instead of today")
         ->type_name("D/M/Y");
     app.add_option("--days", daysText,
@@ -93,18 +96,26 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
                    "(the critical days as an iCalendar file)")
         ->type_name("FORMAT");
     app.add_flag("--notify", notify,
-                 "Instead of output, a desktop notification for each\n"
-                 "critical day of a shown person, up to --ahead days on");
+                 "Instead of output, one desktop notification of\n"
+                 "the shown persons' critical days, --ahead days on");
     app.add_option("--ahead", aheadText,
                    "With --notify: remind of N days after the date too\n"
                    "(0 to 30, default 1)")
         ->type_name("N");
+    app.add_option("--alarm", alarmText, "With ics: an alarm at this time on each event's day")
+        ->type_name("HH:MM");
+    app.add_option("--reminders", remindersText,
+                   "Switch the daily reminder on or off, or say what is set\n"
+                   "(through the systemd user manager)")
+        ->type_name("on|off|status");
+    app.add_option("--at", atText, "With --reminders on: the reminder's time (default 09:00)")
+        ->type_name("HH:MM");
     app.set_version_flag("--version", std::string(kProgram) + " " + version);
     app.footer(
         "Without --person the persons are the chart's \"master\", \"slave 1\" and \"slave 2\",\n"
         "read from $XDG_CONFIG_HOME/wavecycle/registry.reg, which is never written.\n"
-        "Exit codes: 0 done, 1 the output could not be written or the reminders not sent,\n"
-        "2 a bad argument.");
+        "Exit codes: 0 done, 1 the output could not be written or the reminders not sent\n"
+        "or switched, 2 a bad argument.");
 
     try {
         app.parse(argc, argv);
@@ -183,6 +194,41 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
             return Failure("--ahead", Quoted(aheadText) + " is not a whole number from 0 to " +
                                           std::to_string(kMaxAheadDays));
         }
+    }
+    if (app.count("--alarm") > 0) {
+        if (options.format != OutputFormat::Ics) {
+            return Failure("--alarm", "only goes with --format ics");
+        }
+        options.alarm = ParseClockTime(alarmText);
+        if (!options.alarm) {
+            return Failure("--alarm", Quoted(alarmText) + " is not a time from 00:00 to 23:59");
+        }
+    }
+    if (app.count("--reminders") > 0) {
+        if (remindersText == "on") {
+            options.reminders = RemindersSwitch::On;
+        } else if (remindersText == "off") {
+            options.reminders = RemindersSwitch::Off;
+        } else if (remindersText == "status") {
+            options.reminders = RemindersSwitch::Status;
+        } else {
+            return Failure("--reminders", Quoted(remindersText) + " is not on, off or status");
+        }
+        for (const char* other : {"--date", "--days", "--person", "--format", "--notify"}) {
+            if (app.count(other) > 0) {
+                return Failure("--reminders", std::string("cannot be combined with ") + other);
+            }
+        }
+    }
+    if (app.count("--at") > 0) {
+        if (options.reminders != RemindersSwitch::On) {
+            return Failure("--at", "only goes with --reminders on");
+        }
+        const std::optional<ClockTime> at = ParseClockTime(atText);
+        if (!at) {
+            return Failure("--at", Quoted(atText) + " is not a time from 00:00 to 23:59");
+        }
+        options.at = *at;
     }
     result.run = true;
     return result;

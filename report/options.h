@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "report/civil_date.h"
+#include "report/notify_timer.h"
 #include "report/person.h"
 
 inline constexpr std::int32_t kMaxTableDays = 3660;
@@ -26,8 +27,11 @@ struct Options {
     std::int32_t days = 0;          // no table (kDefaultIcsDays for ics)
     std::vector<Person> persons;    // the stored ones when empty
     OutputFormat format = OutputFormat::Text;
-    bool notify = false;     // desktop reminders instead of output
-    std::int32_t ahead = 1;  // the reminders' days after today
+    bool notify = false;                                // desktop reminders instead of output
+    std::int32_t ahead = 1;                             // the reminders' days after today
+    std::optional<ClockTime> alarm;                     // ics: an alarm on each event
+    RemindersSwitch reminders = RemindersSwitch::None;  // instead of output
+    ClockTime at;                                       // with --reminders on
 };
 
 struct ParsedCommandLine {

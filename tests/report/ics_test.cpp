@@ -27,7 +27,14 @@ using std::chrono::sys_days;
 constexpr const char* kCycleNames[] = {"physical", "emotional", "mental"};
 constexpr int kPeriods[] = {23, 28, 33};
 
+struct Alarm {
+    std::string action;
+    std::string description;
+    int triggerSeconds = -1;  // from the event's start; -1 when the trigger is not a duration
+};
+
 struct Event {
+    std::vector<Alarm> alarms;
     std::string uid;
     std::string summary;
     std::string description;
@@ -74,6 +81,27 @@ Calendar ReadCalendar(const std::string& text) {
                       std::to_string(start.year);
         const icalproperty* stamp = icalcomponent_get_first_property(e, ICAL_DTSTAMP_PROPERTY);
         event.stamped = stamp != nullptr && icaltime_is_utc(icalproperty_get_dtstamp(stamp)) != 0;
+        for (icalcomponent* a = icalcomponent_get_first_component(e, ICAL_VALARM_COMPONENT);
+             a != nullptr; a = icalcomponent_get_next_component(e, ICAL_VALARM_COMPONENT)) {
+            Alarm alarm;
+            if (icalproperty* p = icalcomponent_get_first_property(a, ICAL_ACTION_PROPERTY)) {
+                alarm.action = icalproperty_get_value_as_string(p);
+            }
+            if (icalproperty* p = icalcomponent_get_first_property(a, ICAL_DESCRIPTION_PROPERTY)) {
+                alarm.description = icalproperty_get_description(p);
+            }
+            if (icalproperty* p = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY)) {
+                const icaltriggertype trigger = icalproperty_get_trigger(p);
+                const bool related_end =
+                    icalproperty_get_first_parameter(p, ICAL_RELATED_PARAMETER) != nullptr &&
+                    icalparameter_get_related(icalproperty_get_first_parameter(
+                        p, ICAL_RELATED_PARAMETER)) == ICAL_RELATED_END;
+                if (icaltime_is_null_time(trigger.time) && !related_end) {
+                    alarm.triggerSeconds = icaldurationtype_as_int(trigger.duration);
+                }
+            }
+            event.alarms.push_back(alarm);
+        }
         calendar.events.push_back(event);
     }
     icalcomponent_free(root);
@@ -352,6 +380,50 @@ TEST_F(IcsTest, TheRangeIsAYearAndEndsWithYear3000) {
     const auto first =
         starts({"--format", "ics", "--date", "1/1/1", "--days", "1", "--person", "a=1/1/1"});
     EXPECT_EQ(first, std::vector<sys_days>(3, Chrono(1, 1, 1))) << "born that day: all critical";
+}
+
+TEST_F(IcsTest, AnAlarmAtTheGivenTimeOnEachEventsDayAndNoneWithout) {
+    const std::vector<std::string> base{"--format", "ics",         "--date",   "1/1/2025",
+                                        "--days",   "60",          "--person", "ann=26/7/1975",
+                                        "--person", "bo=29/2/1980"};
+    struct Case {
+        std::string at;
+        int seconds;
+    };
+    for (const Case& c :
+         {Case{"7:30", 7 * 3600 + 30 * 60}, Case{"00:00", 0}, Case{"23:59", 86340}}) {
+        std::vector<std::string> args = base;
+        args.insert(args.end(), {"--alarm", c.at});
+        const auto run = RunReport(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Calendar calendar = ReadCalendar(run.out);
+        ASSERT_TRUE(calendar.parsed);
+        EXPECT_EQ(calendar.errors, 0) << c.at;
+        ASSERT_GT(calendar.events.size(), 10u);
+        for (const Event& e : calendar.events) {
+            ASSERT_EQ(e.alarms.size(), 1u) << e.uid;
+            EXPECT_EQ(e.alarms[0].action, "DISPLAY") << e.uid;
+            EXPECT_EQ(e.alarms[0].description, e.summary) << e.uid;
+            EXPECT_EQ(e.alarms[0].triggerSeconds, c.seconds) << c.at << " " << e.uid;
+        }
+    }
+    const auto plain = RunReport(base);
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    for (const Event& e : ReadCalendar(plain.out).events) {
+        EXPECT_TRUE(e.alarms.empty()) << e.uid;
+    }
+    // A time that is not one, and an alarm without a calendar.
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--format", "ics", "--alarm", "24:00"},
+          {"--format", "ics", "--alarm", "7"},
+          {"--format", "ics", "--alarm", "7:5"},
+          {"--format", "ics", "--alarm", "-1:30"},
+          {"--alarm", "07:30"}}) {
+        const auto run = RunReport(bad);
+        EXPECT_EQ(run.exitCode, 2) << bad.back();
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("wavecycle-report: --alarm: ", 0), 0u) << run.err;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // their birthday has every cycle critical, and then each cycle again at its half and its end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -74,23 +75,73 @@ TEST(Reminders, AheadBoundsTheDaysAndZeroMeansTodayOnly) {
     EXPECT_TRUE(DueReminders({2000, 1, 1}, {}, 30).empty());
 }
 
-TEST(Reminders, SummaryAndBodySayWhoWhenWhichCyclesAndTheirValues) {
-    // Born 29/2/1980: on 14/3/2025 emotional crosses (0%, falling), the next day mental (-10%),
-    // and on 21/3 physical (-14%), as the report's own table shows them.
+TEST(Reminders, OneLineADayAndPersonSayingWhenWhoAndWhichCycles) {
+    // Born 29/2/1980: on 14/3/2025 emotional crosses, the next day mental, and on 21/3 physical.
     const Person leap = Born("slave 1", 29, 2, 1980);
     const auto due = DueReminders({2025, 3, 14}, {leap}, 7);
     ASSERT_EQ(due.size(), 3u);
-    EXPECT_EQ(ReminderSummary(due[0]), "slave 1: critical day today");
-    EXPECT_EQ(ReminderBody(due[0]), "emotional: 0%, falling");
-    EXPECT_EQ(ReminderSummary(due[1]), "slave 1: critical day tomorrow");
-    EXPECT_EQ(ReminderBody(due[1]), "mental: -10%, falling");
-    EXPECT_EQ(ReminderSummary(due[2]), "slave 1: critical day on 21/3/2025");
-    EXPECT_EQ(ReminderBody(due[2]), "physical: -14%, falling");
+    EXPECT_EQ(ReminderLine(due[0]), "today \u2014 slave 1: emotional");
+    EXPECT_EQ(ReminderLine(due[1]), "tomorrow \u2014 slave 1: mental");
+    EXPECT_EQ(ReminderLine(due[2]), "21/3/2025 \u2014 slave 1: physical");
+    EXPECT_EQ(RemindersBody(due, false),
+              "today \u2014 slave 1: emotional\ntomorrow \u2014 slave 1: mental\n"
+              "21/3/2025 \u2014 slave 1: physical\n"
+              "On a critical day a curve crosses its middle line.");
 
     const auto birthday = DueReminders({2000, 1, 1}, {Born("a", 1, 1, 2000)}, 0);
     ASSERT_EQ(birthday.size(), 1u);
-    EXPECT_EQ(ReminderBody(birthday[0]),
-              "physical: 0%, rising\nemotional: 0%, rising\nmental: 0%, rising");
+    EXPECT_EQ(ReminderLine(birthday[0]), "today \u2014 a: physical, emotional, mental");
+
+    EXPECT_EQ(RemindersSummary(0), "Critical days today");
+    EXPECT_EQ(RemindersSummary(1), "Critical days today and tomorrow");
+    EXPECT_EQ(RemindersSummary(30), "Critical days in the next 30 days");
+}
+
+TEST(Reminders, TheBodyStopsAtAScreenfulAndCountsTheRest) {
+    const std::vector<Person> three{Born("a", 1, 1, 2000), Born("b", 2, 1, 2000),
+                                    Born("c", 3, 1, 2000)};
+    struct Case {
+        std::int32_t ahead;
+        std::size_t due;
+        const char* last;  // the line before the explanation
+    };
+    // Each one's days are a's of the first test shifted by 0, 1 and 2: 7 fall in days 0 to 14.
+    for (const Case& c : {Case{2, 3, "3/1/2000 \u2014 c: physical, emotional, mental"},
+                          Case{15, 8, "16/1/2000 \u2014 b: emotional"},
+                          Case{16, 9, "and 1 more day"}, Case{30, 18, "and 10 more days"}}) {
+        const auto due = DueReminders({2000, 1, 1}, three, c.ahead);
+        ASSERT_EQ(due.size(), c.due) << c.ahead;
+        const std::string body = RemindersBody(due, false);
+        std::vector<std::string> lines;
+        for (std::size_t from = 0; from <= body.size();) {
+            const std::size_t end = std::min(body.find('\n', from), body.size());
+            lines.push_back(body.substr(from, end - from));
+            from = end + 1;
+        }
+        EXPECT_EQ(lines.size(),
+                  std::min(c.due, kMaxReminderLines) + (c.due > kMaxReminderLines ? 1 : 0) + 1)
+            << body;
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], c.last) << body;
+        EXPECT_EQ(lines.back(), "On a critical day a curve crosses its middle line.");
+    }
+}
+
+TEST(Reminders, NamesAreRepairedAndEscapedForMarkupOnly) {
+    const auto line = [](const std::string& name, bool markup) {
+        const std::string body =
+            RemindersBody(DueReminders({2000, 1, 1}, {Born(name, 1, 1, 2000)}, 0), markup);
+        return body.substr(0, body.find('\n'));
+    };
+    const std::string tail = ": physical, emotional, mental";
+    EXPECT_EQ(line("a&b<c>", false), "today \u2014 a&b<c>" + tail);
+    EXPECT_EQ(line("a&b<c>", true), "today \u2014 a&amp;b&lt;c&gt;" + tail);
+    // Invalid UTF-8 and control characters become U+FFFD, as in the other formats; a line
+    // break would make a line of its own.
+    EXPECT_EQ(line("x\xff\xfey", false), "today \u2014 x\uFFFD\uFFFDy" + tail);
+    EXPECT_EQ(line("x\xc3", false), "today \u2014 x\uFFFD" + tail);
+    EXPECT_EQ(line("a\nb\x1b", false), "today \u2014 a\uFFFDb\uFFFD" + tail);
+    EXPECT_EQ(line("\u00e9\u4e2d", false), "today \u2014 \u00e9\u4e2d" + tail);
 }
 
 TEST(Reminders, LateDatesStopAtTheLastDateTheReportTakes) {
@@ -100,7 +151,7 @@ TEST(Reminders, LateDatesStopAtTheLastDateTheReportTakes) {
     ASSERT_FALSE(due.empty());
     for (const Reminder& r : due) {
         EXPECT_EQ(r.date, AddDays(today, r.daysAhead));
-        EXPECT_LE(r.daysAhead, 11) << ReminderSummary(r);
+        EXPECT_LE(r.daysAhead, 11) << ReminderLine(r);
     }
 }
 

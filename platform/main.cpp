@@ -166,7 +166,7 @@ int AnswerArguments(int argc, char** argv) {
 
 // The run's last word: a second start that only raised the running copy, or a desktop that
 // failed the run. The status is 1 whenever the desktop failed it.
-int Farewell(int status, host::DisplayTrouble trouble) {
+int Farewell(int status, host::DisplayTrouble trouble, const std::string& reason) {
     using platform::detail::SecondStart;
     const char* display = std::getenv("DISPLAY");
     switch (trouble) {
@@ -183,6 +183,13 @@ int Farewell(int status, host::DisplayTrouble trouble) {
             std::fprintf(stderr,
                          "wavecycle: the display went away; the run was ended as its window's "
                          "close button ends it\n");
+            return 1;
+        case host::DisplayTrouble::Unusable:
+            std::fprintf(stderr,
+                         "wavecycle: the display answered, but the window cannot be drawn on it "
+                         "(%s); use another display or set WAVECYCLE_HOST=headless for a picture "
+                         "without a window\n",
+                         reason.c_str());
             return 1;
         case host::DisplayTrouble::None:
             break;
@@ -218,7 +225,8 @@ int main(int argc, char** argv) {
     wchar_t commandLine[] = L"";
     const int result = WinMain(instance, nullptr, commandLine, SW_SHOW);
     const host::DisplayTrouble trouble = host::ActiveHost().Trouble();
+    const std::string reason = host::ActiveHost().TroubleReason();
     // The desktop host goes while the process is still whole (its window closes cleanly).
     host::InstallHost(nullptr);
-    return Farewell(result, trouble);
+    return Farewell(result, trouble, reason);
 }

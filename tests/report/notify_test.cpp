@@ -1,9 +1,12 @@
 // wavecycle-report --notify against a real notification service: the whole program runs under
-// a private session bus (dbus-run-session, see CMakeLists.txt), dunst shows the notifications
-// on a private X server, and dbus-monitor records every Notify call that reaches the bus.
+// a private session bus (dbus-run-session, see CMakeLists.txt), notification-daemon shows the
+// notifications on a private X server, and dbus-monitor records every Notify call that reaches
+// the bus. That server ships no D-Bus activation file, so installing it leaves the desktop's
+// own notification service as it was.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -28,6 +31,8 @@ using e2e::Child;
 
 // Generous for a sanitizer build on a loaded machine; a poll ends as soon as its condition holds.
 constexpr auto kWait = 20s;
+// A stand-alone notification server, outside PATH; its package adds no activation file.
+constexpr const char* kNotificationServer = "/usr/lib/notification-daemon/notification-daemon";
 
 std::string ReadText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -149,9 +154,10 @@ class NotifyTest : public ::testing::Test {
             return;
         }
 
-        if (!xtest::OnPath("dunst")) {
-            s_skip = new std::string(
-                "dunst is not installed (Debian package dunst; scripts/setup installs it)");
+        if (access(kNotificationServer, X_OK) != 0) {
+            s_skip = new std::string(std::string(kNotificationServer) +
+                                     " is not installed (Debian package notification-daemon; "
+                                     "scripts/setup installs it)");
             return;
         }
         std::string error;
@@ -162,18 +168,18 @@ class NotifyTest : public ::testing::Test {
         }
         auto env = Environment();
         env["DISPLAY"] = s_server->Display();
-        s_dunst =
-            Start("dunst", {"/usr/bin/dunst", "-config", WAVECYCLE_NOTIFY_DUNSTRC}, env).release();
+        s_service = Start("server", {kNotificationServer}, env).release();
         const bool owned =
-            s_dunst != nullptr &&
-            test_support::WaitUntil([] { return !s_dunst->Running() || ServiceOwned(); }, kWait);
-        if (s_dunst == nullptr || !s_dunst->Running() || !owned) {
-            s_skip = new std::string("dunst cannot run here: " + ReadText(*s_dir / "dunst.err"));
+            s_service != nullptr &&
+            test_support::WaitUntil([] { return !s_service->Running() || ServiceOwned(); }, kWait);
+        if (s_service == nullptr || !s_service->Running() || !owned) {
+            s_skip = new std::string(std::string(kNotificationServer) +
+                                     " cannot run here: " + ReadText(*s_dir / "server.err"));
         }
     }
 
     static void TearDownTestSuite() {
-        delete s_dunst;
+        delete s_service;
         delete s_server;
         delete s_monitor;
         if (s_dir != nullptr) {
@@ -183,7 +189,7 @@ class NotifyTest : public ::testing::Test {
         delete s_dir;
         delete s_bus;
         delete s_skip;
-        s_dunst = nullptr;
+        s_service = nullptr;
         s_server = nullptr;
         s_monitor = nullptr;
         s_dir = nullptr;
@@ -295,7 +301,7 @@ class NotifyTest : public ::testing::Test {
     static inline std::string* s_bus = nullptr;
     static inline xtest::Xvfb* s_server = nullptr;
     static inline Child* s_monitor = nullptr;
-    static inline Child* s_dunst = nullptr;
+    static inline Child* s_service = nullptr;
     static inline int s_test = 0;
     static inline int s_marks = 0;
     static inline std::size_t s_seen = 0;

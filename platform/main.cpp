@@ -84,12 +84,13 @@ constexpr char kUsage[] =
     "  SDL_VIDEODRIVER     another SDL video driver instead of those two\n"
     "  XDG_CONFIG_HOME     the folder of wavecycle/registry.reg (default ~/.config)\n"
     "  HOME                where ~/.config is\n"
-    "  XDG_RUNTIME_DIR     the folder of the one-copy-at-a-time check (default /tmp)\n"
+    "  XDG_RUNTIME_DIR     holds wavecycle/, the one-copy-at-a-time check's folder (unset:\n"
+    "                      /tmp/wavecycle-UID instead)\n"
     "  TZ                  the time zone of today's date\n"
     "\n"
     "Exit status: 0 when the run ended well or another copy was brought to the front, 1 when\n"
-    "it ended on an error (no display, the display lost, the drawing failing), 2 for an\n"
-    "argument it does not take.\n";
+    "it ended on an error (no display, the display lost, a screen it cannot draw on, the\n"
+    "drawing failing), 2 for an argument it does not take.\n";
 
 // Shown as typed, but a control character (a newline among them) or a byte that is no UTF-8
 // is escaped, so the message stays one line.

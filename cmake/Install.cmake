@@ -81,8 +81,8 @@ add_custom_target(uninstall
   VERBATIM)
 
 # The Debian package. Its library dependencies are read off the programs by dpkg-shlibdeps.
-# CPack installs the one component every rule is in, so its install writes
-# install_manifest_wavecycle.txt and leaves the user's install_manifest.txt alone.
+# CPack installs the one component every rule is in; the list `make install` keeps in its
+# destination is scripts/install's, so the package holds none.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wavecycle)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

@@ -3,20 +3,26 @@
 # again reach it and a failed configure does not stick. `make run` and `make build` need only the
 # build set of packages and build only what the tree is configured for (at first the two
 # programs); `make test` and the targets below it set up everything and turn the tests on, and a
-# tree keeps them on from then.
+# tree keeps them on from then. Whatever writes a build folder runs as the owner of the tree
+# (scripts/as-owner), so that `sudo make install` or `sudo make run` in a user's clone leaves
+# the folder that user's.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 20
 CMAKE_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 .DEFAULT_GOAL := build
-CONFIGURE = scripts/configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+OWNER = scripts/as-owner
+CONFIGURE = $(OWNER) scripts/configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 WITH_TESTS = -DWAVECYCLE_TESTS=ON -DWAVECYCLE_BENCH=ON
 
 .PHONY: run build programs configure test test-build test-configure asan tsan bench fuzz format \
-  clean setup setup-build
+  clean setup setup-build setup-package
 
 setup-build:
 	@scripts/setup build
+
+setup-package:
+	@scripts/setup package
 
 setup:
 	@scripts/setup test
@@ -25,11 +31,11 @@ configure: setup-build
 	@$(CONFIGURE) $(CMAKE_FLAGS)
 
 build: configure
-	@cmake --build build -j $(JOBS)
+	@$(OWNER) cmake --build build -j $(JOBS)
 
 # The two programs alone, whatever else the tree is configured for.
 programs: configure
-	@cmake --build build -j $(JOBS) --target wavecycle wavecycle-report
+	@$(OWNER) cmake --build build -j $(JOBS) --target wavecycle wavecycle-report
 
 run: programs
 	@build/wavecycle
@@ -38,24 +44,24 @@ test-configure: setup
 	@$(CONFIGURE) $(WITH_TESTS) $(CMAKE_FLAGS)
 
 test-build: test-configure
-	@cmake --build build -j $(JOBS)
+	@$(OWNER) cmake --build build -j $(JOBS)
 
 test: test-build
-	@ctest --test-dir build --output-on-failure -j $(JOBS)
+	@$(OWNER) ctest --test-dir build --output-on-failure -j $(JOBS)
 
 asan: setup
-	@scripts/configure build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVECYCLE_SANITIZE=address \
+	@$(OWNER) scripts/configure build-asan -DCMAKE_BUILD_TYPE=Debug -DWAVECYCLE_SANITIZE=address \
 	  -DWAVECYCLE_TESTS=ON $(CMAKE_FLAGS)
-	@cmake --build build-asan -j $(JOBS)
+	@$(OWNER) cmake --build build-asan -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	  $(OWNER) ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 tsan: setup
-	@scripts/configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVECYCLE_SANITIZE=thread \
+	@$(OWNER) scripts/configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWAVECYCLE_SANITIZE=thread \
 	  -DWAVECYCLE_TESTS=ON $(CMAKE_FLAGS)
-	@cmake --build build-tsan -j $(JOBS)
+	@$(OWNER) cmake --build build-tsan -j $(JOBS)
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
+	  $(OWNER) ctest --test-dir build-tsan --output-on-failure -j $(JOBS)
 
 bench: test-build
 	@for b in $$(find build/bench -type f -name 'bench_*' -perm -u+x | sort); do echo "== $$b"; $$b || exit 1; done
@@ -74,20 +80,21 @@ fuzz: setup
 	done
 
 # Installing: `make install` (PREFIX defaults to /usr/local; DESTDIR stages the tree elsewhere),
-# `make uninstall` with the same DESTDIR, `make package` for a Debian package in build/.
+# `make uninstall` with the same PREFIX and DESTDIR (it reads the list the install left there),
+# `make package` for a Debian package in build/.
 PREFIX ?= /usr/local
 .PHONY: install uninstall package screenshots
 
 install: build
-	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" scripts/install build "$(PREFIX)"
 
 uninstall:
-	@DESTDIR="$(DESTDIR)" scripts/uninstall build/install_manifest.txt
+	@DESTDIR="$(DESTDIR)" scripts/uninstall "$(DESTDIR)$(PREFIX)/share/wavecycle/install-manifest"
 
-# dpkg-shlibdeps and file come with the full set-up; the tree is configured as `make build` has it.
-package: setup
+# The build set and dpkg-shlibdeps; the tree is configured as `make build` has it.
+package: setup-package
 	@$(CONFIGURE) $(CMAKE_FLAGS)
-	@cmake --build build -j $(JOBS) --target package
+	@$(OWNER) cmake --build build -j $(JOBS) --target package
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format-19 -i
@@ -97,4 +104,4 @@ clean:
 
 # The README's screens, drawn off-screen by the program's own code at twice their size.
 screenshots: test-build
-	@build/tools/wavecycle_screens docs
+	@$(OWNER) build/tools/wavecycle_screens docs

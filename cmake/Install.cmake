@@ -3,17 +3,17 @@
 include(GNUInstallDirs)
 
 # Installs a file written from TEMPLATE by the install itself, once its prefix is known (see
-# cmake/ConfigureInstalled.cmake), so that it names the programs by their installed paths:
+# cmake/ConfigureInstalled.cmake), so that it names the programs by their installed paths. It
+# is written straight into the destination, not the build folder, which an install run as root
+# must leave as its owner had it:
 #   wavecycle_install_configured(TEMPLATE template DESTINATION folder RENAME name)
 function(wavecycle_install_configured)
   cmake_parse_arguments(C "" "TEMPLATE;DESTINATION;RENAME" "" ${ARGN})
-  set(output "${PROJECT_BINARY_DIR}/configured-at-install/${C_RENAME}")
   install(CODE "
     set(WAVECYCLE_TEMPLATE \"${C_TEMPLATE}\")
-    set(WAVECYCLE_OUTPUT \"${output}\")
+    set(WAVECYCLE_DESTINATION \"${C_DESTINATION}/${C_RENAME}\")
     set(WAVECYCLE_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
     include(\"${PROJECT_SOURCE_DIR}/cmake/ConfigureInstalled.cmake\")")
-  install(FILES "${output}" DESTINATION "${C_DESTINATION}")
 endfunction()
 
 # Compresses SOURCE into OUTPUT as Debian policy asks of manual pages and changelogs (-n: no
@@ -73,15 +73,16 @@ install(TARGETS wavecycle wavecycle-report RUNTIME DESTINATION "${CMAKE_INSTALL_
 # The daily reminder, which runs wavecycle-report; the user switches it on.
 include("${CMAKE_CURRENT_LIST_DIR}/SystemdUnits.cmake")
 
-# `make uninstall`: removes the files the last install listed in install_manifest.txt.
+# `make uninstall` (the front door's) reads the list scripts/install keeps in the destination.
 add_custom_target(uninstall
-  COMMAND "${PROJECT_SOURCE_DIR}/scripts/uninstall" "${PROJECT_BINARY_DIR}/install_manifest.txt"
+  COMMAND "${PROJECT_SOURCE_DIR}/scripts/uninstall"
+          "${CMAKE_INSTALL_PREFIX}/share/wavecycle/install-manifest"
   COMMENT "Removing the installed files"
   VERBATIM)
 
 # The Debian package. Its library dependencies are read off the programs by dpkg-shlibdeps.
-# CPack installs the one component every rule is in, so its install writes
-# install_manifest_wavecycle.txt and leaves the user's install_manifest.txt alone.
+# CPack installs the one component every rule is in; the list `make install` keeps in its
+# destination is scripts/install's, so the package holds none.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wavecycle)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")

@@ -3,7 +3,6 @@
 # CPack's /usr), so both are worked out then, by InstallSystemdUnits.cmake.
 install(CODE "
   set(WAVECYCLE_UNITS_SOURCE \"${PROJECT_SOURCE_DIR}/desktop\")
-  set(WAVECYCLE_UNITS_BUILD \"${PROJECT_BINARY_DIR}/systemd-units\")
   set(WAVECYCLE_UNITS_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   include(\"${CMAKE_CURRENT_LIST_DIR}/InstallSystemdUnits.cmake\")
 ")

@@ -84,12 +84,13 @@ constexpr char kUsage[] =
     "  SDL_VIDEODRIVER     another SDL video driver instead of those two\n"
     "  XDG_CONFIG_HOME     the folder of wavecycle/registry.reg (default ~/.config)\n"
     "  HOME                where ~/.config is\n"
-    "  XDG_RUNTIME_DIR     the folder of the one-copy-at-a-time check (default /tmp)\n"
+    "  XDG_RUNTIME_DIR     holds wavecycle/, the one-copy-at-a-time check's folder (unset:\n"
+    "                      /tmp/wavecycle-UID instead)\n"
     "  TZ                  the time zone of today's date\n"
     "\n"
     "Exit status: 0 when the run ended well or another copy was brought to the front, 1 when\n"
-    "it ended on an error (no display, the display lost, the drawing failing), 2 for an\n"
-    "argument it does not take.\n";
+    "it ended on an error (no display, the display lost, a screen it cannot draw on, the\n"
+    "drawing failing), 2 for an argument it does not take.\n";
 
 // Shown as typed, but a control character (a newline among them) or a byte that is no UTF-8
 // is escaped, so the message stays one line.
@@ -166,7 +167,7 @@ int AnswerArguments(int argc, char** argv) {
 
 // The run's last word: a second start that only raised the running copy, or a desktop that
 // failed the run. The status is 1 whenever the desktop failed it.
-int Farewell(int status, host::DisplayTrouble trouble) {
+int Farewell(int status, host::DisplayTrouble trouble, const std::string& reason) {
     using platform::detail::SecondStart;
     const char* display = std::getenv("DISPLAY");
     switch (trouble) {
@@ -183,6 +184,13 @@ int Farewell(int status, host::DisplayTrouble trouble) {
             std::fprintf(stderr,
                          "wavecycle: the display went away; the run was ended as its window's "
                          "close button ends it\n");
+            return 1;
+        case host::DisplayTrouble::Unusable:
+            std::fprintf(stderr,
+                         "wavecycle: the display answered, but the window cannot be drawn on it "
+                         "(%s); use another display or set WAVECYCLE_HOST=headless for a picture "
+                         "without a window\n",
+                         reason.c_str());
             return 1;
         case host::DisplayTrouble::None:
             break;
@@ -218,7 +226,8 @@ int main(int argc, char** argv) {
     wchar_t commandLine[] = L"";
     const int result = WinMain(instance, nullptr, commandLine, SW_SHOW);
     const host::DisplayTrouble trouble = host::ActiveHost().Trouble();
+    const std::string reason = host::ActiveHost().TroubleReason();
     // The desktop host goes while the process is still whole (its window closes cleanly).
     host::InstallHost(nullptr);
-    return Farewell(result, trouble);
+    return Farewell(result, trouble, reason);
 }

@@ -114,8 +114,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     app.footer(
         "Without --person the persons are the chart's \"master\", \"slave 1\" and \"slave 2\",\n"
         "read from $XDG_CONFIG_HOME/wavecycle/registry.reg, which is never written.\n"
-        "Exit codes: 0 done, 1 the output could not be written or the reminders not sent\n"
-        "or switched, 2 a bad argument.");
+        "Exit codes: 0 done, 1 the stored dates could not be read, the output could not\n"
+        "be written or the reminders not sent or switched, 2 a bad argument.");
 
     try {
         app.parse(argc, argv);
@@ -127,10 +127,20 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         ParsedCommandLine result;
         result.output = std::string(e.what()) + "\n";
         return result;
+    } catch (const CLI::ExtrasError&) {
+        // In the chart's words: the argument, quoted, and where to look.
+        const std::vector<std::string> extras = app.remaining();
+        ParsedCommandLine result;
+        result.exitCode = kExitUsage;
+        result.error = std::string(kProgram) + ": " +
+                       Quoted(EscapedText(extras.empty() ? std::string() : extras.front())) +
+                       " is not an argument it takes (see " + kProgram + " --help)\n";
+        return result;
     } catch (const CLI::ParseError& e) {
         ParsedCommandLine result;
         result.exitCode = kExitUsage;
-        result.error = std::string(kProgram) + ": " + EscapedText(e.what()) + " (see --help)\n";
+        result.error = std::string(kProgram) + ": " + EscapedText(e.what()) + " (see " +
+                       kProgram + " --help)\n";
         return result;
     }
 

@@ -106,8 +106,9 @@ struct DeviceEvent {
 // What the desktop did to the run, for the program's last word and its exit status.
 enum class DisplayTrouble {
     None,
-    Missing,  // no window could be opened for want of a display
-    Lost,     // the display went away under the open window; the device was asked to close
+    Missing,   // no window could be opened for want of a display
+    Lost,      // the display went away under the open window; the device was asked to close
+    Unusable,  // a display answered, but the window cannot be drawn on it (TroubleReason says why)
 };
 
 struct WindowDescription {
@@ -158,6 +159,8 @@ class Host {
 
     // Any thread. Whether the desktop failed the run so far, and how.
     virtual DisplayTrouble Trouble() const { return DisplayTrouble::None; }
+    // Any thread. For DisplayTrouble::Unusable, the cause in a few words; else empty.
+    virtual std::string TroubleReason() const { return {}; }
 };
 
 // The process's host. Until one is installed, the null host (null_host.h) serves.

@@ -39,7 +39,7 @@ void ProgramTest::SetUp() {
     }
     if (WantsDisplay()) {
         std::string error;
-        m_server = xtest::Xvfb::Start(&error);
+        m_server = xtest::Xvfb::Start(&error, Screen());
         ASSERT_NE(m_server, nullptr) << error;
         m_env = std::make_unique<xtest::EnvOverride>();
         m_env->Set("DISPLAY", m_server->Display().c_str());

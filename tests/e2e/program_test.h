@@ -30,6 +30,8 @@ class ProgramTest : public ::testing::Test {
     void TearDown() override;
     // False for a test that runs the program with no display at all.
     virtual bool WantsDisplay() const { return true; }
+    // The test's X screen, as Xvfb's -screen takes it.
+    virtual std::string Screen() const { return "2048x2048x24"; }
 
     const std::string& Dir() const { return m_dir; }
     std::string ConfigDir() const { return m_dir + "/config/wavecycle"; }

@@ -16,20 +16,6 @@ expected_files() {
   if [ "$HAVE_REPORT" = 1 ]; then echo bin/wavecycle-report; echo share/man/man1/wavecycle-report.1.gz; fi
 }
 
-# Installing the build rewrites its install_manifest.txt; the user's own `make uninstall`
-# needs the one their install left.
-keep_manifest() {
-  manifest="$BUILD_DIR/install_manifest.txt"
-  saved="$WORK_DIR/user-manifest"
-  rm -f "$saved"
-  if [ -f "$manifest" ]; then cp -p "$manifest" "$saved"; fi
-  trap restore_manifest EXIT
-}
-
-restore_manifest() {
-  if [ -f "$saved" ]; then mv -f "$saved" "$manifest"; else rm -f "$manifest"; fi
-}
-
 # Ends a check that passed for everything but the programs not built yet.
 finish() {
   if [ "$HAVE_PROGRAM" != 1 ]; then

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The installed tree, one check per CTest test: install_test.sh setup|tree|desktop-entry|
 # metainfo|man-page|uninstall. `setup` installs the build into WORK_DIR/root with prefix
-# /usr/local, as `make install DESTDIR=...` does; `uninstall` removes it with the same script
-# as `make uninstall`, and a second time finds nothing to remove.
+# /usr/local with the script `make install DESTDIR=...` runs; `uninstall` removes it with the
+# one `make uninstall` runs, leaving only what was there before, and a second time finds
+# nothing to remove.
 set -eu
 . "$(dirname "$0")/common.sh"
 
@@ -11,6 +12,7 @@ PREFIX=/usr/local
 TREE="$ROOT$PREFIX"
 # Someone else's file in a folder the install shares: uninstalling must leave it alone.
 FOREIGN="$TREE/share/applications/other.desktop"
+MANIFEST="$TREE/share/wavecycle/install-manifest"
 
 installed() {
   (cd "$TREE" && find . \( -type f -o -type l \) ! -path ./share/applications/other.desktop |
@@ -23,24 +25,29 @@ setup)
   rm -rf "$ROOT" "$WORK_DIR/manifest"
   mkdir -p "$(dirname "$FOREIGN")"
   echo "[Desktop Entry]" >"$FOREIGN"
-  keep_manifest
-  DESTDIR="$ROOT" cmake --install "$BUILD_DIR" --prefix "$PREFIX" >"$WORK_DIR/install.log" 2>&1 ||
-    { cat "$WORK_DIR/install.log" >&2; fail "cmake --install failed"; }
-  cp "$manifest" "$WORK_DIR/manifest"
+  (cd "$ROOT" && find . -type d | sort) >"$WORK_DIR/folders-before"
+  DESTDIR="$ROOT" "$SOURCE_DIR/scripts/install" "$BUILD_DIR" "$PREFIX" >"$WORK_DIR/install.log" 2>&1 ||
+    { cat "$WORK_DIR/install.log" >&2; fail "scripts/install failed"; }
   echo "ok"
   ;;
 
 tree)
-  expected_files | sort >"$WORK_DIR/expected"
+  { expected_files; echo share/wavecycle/install-manifest; } | sort >"$WORK_DIR/expected"
   installed >"$WORK_DIR/found"
   diff -u "$WORK_DIR/expected" "$WORK_DIR/found" >&2 ||
     fail "the installed tree under $PREFIX differs from tests/install/installed_files.txt"
-  # The manifest names the same files, by their paths under the prefix (no DESTDIR).
-  sed "s|^$PREFIX/||" "$WORK_DIR/manifest" | sort | diff -u "$WORK_DIR/expected" - >&2 ||
-    fail "install_manifest.txt does not list exactly the installed files"
+  # The list names the same files, by their paths under the prefix (no DESTDIR), and exactly
+  # the folders the install made, each ending in "/".
+  grep -v '/$' "$MANIFEST" | sed "s|^$PREFIX/||" | sort | diff -u "$WORK_DIR/expected" - >&2 ||
+    fail "the install's list does not name exactly the installed files"
+  (cd "$ROOT" && find . -type d | sort) | comm -13 "$WORK_DIR/folders-before" - |
+    sed 's|^\.||; s|$|/|' >"$WORK_DIR/folders-made"
+  grep '/$' "$MANIFEST" | sort | diff -u "$WORK_DIR/folders-made" - >&2 ||
+    fail "the install's list does not name exactly the folders it made"
   for program in wavecycle wavecycle-report; do
-    if [ -e "$TREE/bin/$program" ] && [ ! -x "$TREE/bin/$program" ]; then
-      fail "bin/$program is not executable"
+    if [ -e "$TREE/bin/$program" ]; then
+      [ -x "$TREE/bin/$program" ] || fail "bin/$program is not executable"
+      file "$TREE/bin/$program" | grep -q ', stripped' || fail "bin/$program is not stripped: $(file "$TREE/bin/$program")"
     fi
   done
   for file in $(installed | grep -v '^bin/'); do
@@ -100,10 +107,14 @@ man-page)
   ;;
 
 uninstall)
-  DESTDIR="$ROOT" "$SOURCE_DIR/scripts/uninstall" "$WORK_DIR/manifest" >&2 || fail "uninstalling failed"
+  cp "$MANIFEST" "$WORK_DIR/manifest"
+  DESTDIR="$ROOT" "$SOURCE_DIR/scripts/uninstall" "$MANIFEST" >&2 || fail "uninstalling failed"
   left=$(installed)
   [ -z "$left" ] || fail "left after uninstalling: $left"
   [ -f "$FOREIGN" ] || fail "uninstalling removed a file it had not installed"
+  # Every folder the install made is gone; the ones that were there stay.
+  (cd "$ROOT" && find . -type d | sort) | diff -u "$WORK_DIR/folders-before" - >&2 ||
+    fail "the folders after uninstalling are not the ones there before the install"
   # Nothing left to remove is a failure, told in one line.
   if DESTDIR="$ROOT" "$SOURCE_DIR/scripts/uninstall" "$WORK_DIR/manifest" 2>"$WORK_DIR/again"; then
     fail "a second uninstall, with nothing left to remove, succeeded"

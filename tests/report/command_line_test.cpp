@@ -40,9 +40,12 @@ TEST_F(CommandLineTest, BadArgumentsGetOneLineNamingThemAndExitCode2) {
         std::string named;  // the message must contain this
     };
     const Case cases[] = {
-        {{"--colour"}, "--colour"},
-        {{"-x"}, "-x"},
-        {{"extra"}, "extra"},
+        // In the chart's words.
+        {{"--colour"},
+         "wavecycle-report: \"--colour\" is not an argument it takes (see wavecycle-report "
+         "--help)"},
+        {{"-x"}, "\"-x\" is not an argument it takes"},
+        {{"extra"}, "\"extra\" is not an argument it takes"},
         {{"--date"}, "--date"},
         {{"--date", "1-1-2000"}, "\"1-1-2000\""},
         {{"--date", "26/7/1975x"}, "\"26/7/1975x\""},

@@ -1,6 +1,7 @@
 // Checks the committed artwork against the positions, sizes and colours the program relies on.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -658,7 +659,8 @@ TEST(AppIcon, SixImagesInThreeSizesAndTwoDepths) {
     EXPECT_EQ(seen, expected);
 }
 
-// The desktop's icon theme takes one PNG a size.
+// The desktop's icon theme takes one PNG a size: RGBA, its corners fully transparent and its
+// tile opaque, and each larger size drawn at its size, not a smaller one enlarged in blocks.
 TEST(AppIcon, DesktopPngs) {
     struct Case {
         const char* name;
@@ -668,17 +670,39 @@ TEST(AppIcon, DesktopPngs) {
                           Case{"wavecycle-16.png", 16}, Case{"wavecycle-64.png", 64},
                           Case{"wavecycle-128.png", 128}, Case{"wavecycle-256.png", 256}}) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> png = ReadBytes(AssetPath(c.name));
-        ASSERT_GE(png.size(), 33u);
-        const uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
-        auto be32 = [&](size_t at) {
-            return static_cast<uint32_t>(png[at]) << 24 | png[at + 1] << 16 | png[at + 2] << 8 |
-                   png[at + 3];
-        };
-        EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
-        EXPECT_EQ(be32(16), c.size);
-        EXPECT_EQ(be32(20), c.size);
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, AssetPath(c.name).c_str()))
+            << image.message;
+        EXPECT_EQ(image.width, c.size);
+        EXPECT_EQ(image.height, c.size);
+        EXPECT_NE(image.format & PNG_FORMAT_FLAG_ALPHA, 0u) << "no alpha channel";
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+            << image.message;
+        const int n = static_cast<int>(c.size);
+        auto alpha = [&](int x, int y) { return rgba[(static_cast<size_t>(y) * n + x) * 4 + 3]; };
+        for (const auto& [x, y] : {std::pair{0, 0}, {n - 1, 0}, {0, n - 1}, {n - 1, n - 1}}) {
+            EXPECT_EQ(alpha(x, y), 0) << "corner " << x << "," << y;
+        }
+        for (const auto& [x, y] :
+             {std::pair{n / 2, 0}, {0, n / 2}, {n / 2, n / 2}, {n - 1, n / 2}}) {
+            EXPECT_EQ(alpha(x, y), 255) << "tile at " << x << "," << y;
+        }
+        // An enlargement repeats each pixel in 2 x 2 blocks at least.
+        int mixedBlocks = 0;
+        for (int y = 0; y + 1 < n; y += 2) {
+            for (int x = 0; x + 1 < n; x += 2) {
+                const uint8_t* p = &rgba[(static_cast<size_t>(y) * n + x) * 4];
+                const uint8_t* below = p + static_cast<size_t>(n) * 4;
+                mixedBlocks += std::equal(p, p + 4, p + 4) && std::equal(p, p + 4, below) &&
+                                       std::equal(p, p + 4, below + 4)
+                                   ? 0
+                                   : 1;
+            }
+        }
+        EXPECT_GT(mixedBlocks, n * n / 4 / 20) << "drawn in blocks, as if enlarged";
     }
 }
 

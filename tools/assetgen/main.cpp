@@ -5,6 +5,7 @@
 #include <string>
 
 #include "art.h"
+#include "desktop_icon.h"
 #include "writers.h"
 
 namespace {
@@ -58,12 +59,12 @@ int main(int argc, char** argv) {
                               {&icon32Smooth, false},
                               {&icon16Smooth, false}},
                              why) &&
-                    WritePng(out + "/wavecycle.png", icon48Smooth, why) &&
-                    WritePng(out + "/wavecycle-32.png", icon32Smooth, why) &&
-                    WritePng(out + "/wavecycle-16.png", icon16Smooth, why) &&
-                    // Larger desktop sizes: the 32-pixel icon enlarged, blocks and all.
-                    WritePng(out + "/wavecycle-64.png", icon32Smooth.Enlarged(2), why) &&
-                    WritePng(out + "/wavecycle-128.png", icon32Smooth.Enlarged(4), why) &&
-                    WritePng(out + "/wavecycle-256.png", icon32Smooth.Enlarged(8), why);
+                    // The desktop's sizes, each drawn at its size on a transparent ground.
+                    WritePngRgba(out + "/wavecycle.png", DrawDesktopIcon(48), why) &&
+                    WritePngRgba(out + "/wavecycle-16.png", DrawDesktopIcon(16), why) &&
+                    WritePngRgba(out + "/wavecycle-32.png", DrawDesktopIcon(32), why) &&
+                    WritePngRgba(out + "/wavecycle-64.png", DrawDesktopIcon(64), why) &&
+                    WritePngRgba(out + "/wavecycle-128.png", DrawDesktopIcon(128), why) &&
+                    WritePngRgba(out + "/wavecycle-256.png", DrawDesktopIcon(256), why);
     return ok ? 0 : Fail(why);
 }

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -177,7 +178,12 @@ bool WriteGif(const std::string& path, const Canvas& canvas, std::string& why) {
     return ok;
 }
 
-bool WritePng(const std::string& path, const Canvas& canvas, std::string& why) {
+namespace {
+
+// An 8-bit PNG of that colour type, without time stamps or text chunks; row(y, out) fills a row.
+template <typename RowFiller>
+bool WritePngRows(const std::string& path, int width, int height, int colourType, int channels,
+                  RowFiller row, std::string& why) {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         why = path + ": cannot create";
@@ -190,7 +196,7 @@ bool WritePng(const std::string& path, const Canvas& canvas, std::string& why) {
         why = "out of memory";
         return false;
     }
-    std::vector<png_byte> row(static_cast<size_t>(canvas.Width()) * 3);
+    std::vector<png_byte> bytes(static_cast<size_t>(width) * channels);
     // libpng reports errors by longjmp; nothing with a destructor is created past this point.
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
@@ -199,22 +205,43 @@ bool WritePng(const std::string& path, const Canvas& canvas, std::string& why) {
     }
     png_init_io(png, file.get());
     png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(canvas.Width()),
-                 static_cast<png_uint_32>(canvas.Height()), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < canvas.Height(); ++y) {
-        for (int x = 0; x < canvas.Width(); ++x) {
-            Rgb c = canvas.Get(x, y);
-            row[static_cast<size_t>(x) * 3] = c.r;
-            row[static_cast<size_t>(x) * 3 + 1] = c.g;
-            row[static_cast<size_t>(x) * 3 + 2] = c.b;
-        }
-        png_write_row(png, row.data());
+    for (int y = 0; y < height; ++y) {
+        row(y, bytes.data());
+        png_write_row(png, bytes.data());
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Canvas& canvas, std::string& why) {
+    return WritePngRows(
+        path, canvas.Width(), canvas.Height(), PNG_COLOR_TYPE_RGB, 3,
+        [&](int y, png_byte* out) {
+            for (int x = 0; x < canvas.Width(); ++x) {
+                const Rgb c = canvas.Get(x, y);
+                out[static_cast<size_t>(x) * 3] = c.r;
+                out[static_cast<size_t>(x) * 3 + 1] = c.g;
+                out[static_cast<size_t>(x) * 3 + 2] = c.b;
+            }
+        },
+        why);
+}
+
+bool WritePngRgba(const std::string& path, const RgbaImage& image, std::string& why) {
+    return WritePngRows(
+        path, image.width, image.height, PNG_COLOR_TYPE_RGBA, 4,
+        [&](int y, png_byte* out) {
+            std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width * 4,
+                        static_cast<size_t>(image.width) * 4, out);
+        },
+        why);
 }
 
 bool WriteIco(const std::string& path, const std::vector<IconImage>& images, std::string& why) {

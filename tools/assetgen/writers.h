@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "canvas.h"
+#include "desktop_icon.h"
 
 namespace wavecycle::art {
 
@@ -14,6 +15,8 @@ bool WriteGif(const std::string& path, const Canvas& canvas, std::string& why);
 
 // 8-bit RGB PNG without time stamps or text chunks.
 bool WritePng(const std::string& path, const Canvas& canvas, std::string& why);
+// 8-bit RGBA PNG, likewise.
+bool WritePngRgba(const std::string& path, const RgbaImage& image, std::string& why);
 
 struct IconImage {
     const Canvas* canvas = nullptr;

@@ -74,6 +74,22 @@ void Framebuffer::BuildLookup(const SDL_PixelFormat* format) {
     m_lookupFormat = format->format;
 }
 
+namespace {
+
+bool Writable(const SDL_Surface* surface) {
+    if (surface == nullptr || surface->format == nullptr || surface->pixels == nullptr) {
+        return false;
+    }
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    return bytesPerPixel >= 2 && bytesPerPixel <= 4 && surface->format->palette == nullptr;
+}
+
+}  // namespace
+
+bool Framebuffer::CanDraw(SDL_Window* window) {
+    return window != nullptr && Writable(SDL_GetWindowSurface(window));
+}
+
 // Every row and the bars when whole, else the given rows. False when the window could not
 // show them.
 bool Framebuffer::Write(SDL_Window* window, FramePixels frame, RowSpan rows, bool whole) {
@@ -81,13 +97,10 @@ bool Framebuffer::Write(SDL_Window* window, FramePixels frame, RowSpan rows, boo
         return false;
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr || surface->format == nullptr || surface->pixels == nullptr) {
+    if (!Writable(surface)) {
         return false;
     }
     const int bytesPerPixel = surface->format->BytesPerPixel;
-    if (bytesPerPixel < 2 || bytesPerPixel > 4 || surface->format->palette != nullptr) {
-        return false;
-    }
     BuildLookup(surface->format);
     const int firstRow = std::max(0, rows.first);
     const int lastRow = std::min(kScreenHeight - 1, rows.last);

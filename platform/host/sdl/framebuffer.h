@@ -38,6 +38,9 @@ class Framebuffer {
     bool WriteRows(SDL_Window* window, FramePixels frame, RowSpan rows);
     // Writes the whole window: black bars and every row of frame.
     bool WriteWhole(SDL_Window* window, FramePixels frame);
+    // Whether the window's surface is one this writes: SDL gives none for some screens (the
+    // 30-bit ones), and a palette or 1 byte a pixel is not written.
+    static bool CanDraw(SDL_Window* window);
     // Puts on screen what was written since the last Show.
     void Show(SDL_Window* window);
 

@@ -140,14 +140,45 @@ struct SdlHost::Impl {
             SDL_Quit();
             return false;
         }
+        const int fitted = FittedScale();
         if (requestedScale == kFitScale) {
-            scale = FittedScale();
+            scale = fitted != kFitScale ? fitted : kMinScale;
+        } else if (fitted != kFitScale && requestedScale > fitted) {
+            std::fprintf(stderr,
+                         "wavecycle: WAVECYCLE_SCALE=%d makes a %d x %d window, larger than the "
+                         "screen; using %d, the largest that fits.\n",
+                         requestedScale, kScreenWidth * requestedScale,
+                         kScreenHeight * requestedScale, fitted);
+            scale = fitted;
         }
         window = SDL_CreateWindow(description.title.c_str(), SDL_WINDOWPOS_UNDEFINED,
                                   SDL_WINDOWPOS_UNDEFINED, kScreenWidth * scale,
                                   kScreenHeight * scale, SDL_WINDOW_RESIZABLE);
         if (window == nullptr) {
             lastError = SDL_GetError();
+            SDL_Quit();
+            return false;
+        }
+        // SDL's window surface takes only some of the pixel formats a screen may have (not the
+        // 30-bit one, say); a window that could never show a frame is no window.
+        if (!Framebuffer::CanDraw(window)) {
+            const std::string why = SDL_GetError();
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+                info.info.x11.display != nullptr) {
+                Display* display = info.info.x11.display;
+                unusable = "its screen is " +
+                           std::to_string(DefaultDepth(display, DefaultScreen(display))) +
+                           " bits deep, which SDL's window surface cannot draw in: " + why;
+            } else {
+                unusable = "SDL's window surface cannot draw on its screen: " + why;
+            }
+            lastError = unusable;
+            SDL_DestroyWindow(window);
+            window = nullptr;
+            noDisplay = true;  // the error box would meet the same screen
+            unusableAtOpen.store(true);
             SDL_Quit();
             return false;
         }
@@ -196,11 +227,12 @@ struct SdlHost::Impl {
 
     // The window opens on the first display (its position is left to the desktop). The usable
     // area leaves out panels and docks; where SDL cannot tell it, the whole display is taken,
-    // and where it knows nothing at all the smallest factor, which fits any screen.
+    // and where it knows nothing at all kFitScale, for the caller's choice (the smallest
+    // factor fits any screen).
     static int FittedScale() {
         SDL_Rect area{};
         if (SDL_GetDisplayUsableBounds(0, &area) != 0 && SDL_GetDisplayBounds(0, &area) != 0) {
-            return kMinScale;
+            return kFitScale;
         }
         return FitScale(area.w, area.h);
     }
@@ -555,6 +587,8 @@ struct SdlHost::Impl {
     // process would load X11 again just to find that out.
     bool noDisplay = false;
     std::atomic<bool> noDisplayAtOpen{false};  // the last OpenWindow found none
+    std::atomic<bool> unusableAtOpen{false};   // the last OpenWindow could not draw on it
+    std::string unusable;                      // why; set before unusableAtOpen
     std::atomic<bool> lostDisplay{false};
     DisplayLossWatch lossWatch;
     std::atomic<bool> hasScreen{false};
@@ -716,7 +750,14 @@ DisplayTrouble SdlHost::Trouble() const {
     if (m_impl->lostDisplay.load()) {
         return DisplayTrouble::Lost;
     }
+    if (m_impl->unusableAtOpen.load()) {
+        return DisplayTrouble::Unusable;
+    }
     return m_impl->noDisplayAtOpen.load() ? DisplayTrouble::Missing : DisplayTrouble::None;
+}
+
+std::string SdlHost::TroubleReason() const {
+    return m_impl->unusableAtOpen.load() ? m_impl->unusable : std::string();
 }
 
 int SdlHost::Scale() const {

@@ -71,6 +71,7 @@ class SdlHost final : public Host {
     void Raise() override;
     void Report(const DeviceEvent& event) override;
     DisplayTrouble Trouble() const override;
+    std::string TroubleReason() const override;
 
     // Main thread. The factor the window opens at: the one given, or for a fitted window 0
     // until OpenWindow has measured the screen, then the factor it chose.

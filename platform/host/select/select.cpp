@@ -40,6 +40,14 @@ std::unique_ptr<Host> CreateHostFromEnvironment(std::string* error) {
             "WAVECYCLE_HOST=\"" + backend + "\" is not a host (use sdl or headless); using sdl.";
         std::fprintf(stderr, "wavecycle: %s\n", messages.c_str());
     }
+    if (const char* snapshot = std::getenv("WAVECYCLE_SNAPSHOT");
+        snapshot != nullptr && *snapshot != '\0') {
+        const std::string ignored =
+            "WAVECYCLE_SNAPSHOT is written by WAVECYCLE_HOST=headless alone; the window writes "
+            "no picture.";
+        std::fprintf(stderr, "wavecycle: %s\n", ignored.c_str());
+        messages += (messages.empty() ? "" : "\n") + ignored;
+    }
     std::string scaleError;
     const int scale = ParseScale(std::getenv("WAVECYCLE_SCALE"), &scaleError);
     if (!scaleError.empty()) {

@@ -14,7 +14,7 @@ namespace host {
 
 // Never null. A backend name it does not know, or a bad WAVECYCLE_SCALE, is reported on stderr
 // and in *error (empty when all is well); the window is used, at the largest factor that fits
-// the screen.
+// the screen. So is a WAVECYCLE_SNAPSHOT that the window would ignore.
 std::unique_ptr<Host> CreateHostFromEnvironment(std::string* error);
 
 // The value of WAVECYCLE_SCALE. Exactly one digit from 1 to 8, nothing before or after it, is

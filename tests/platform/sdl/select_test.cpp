@@ -38,6 +38,7 @@ TEST(HostSelection, PicksTheBackendAndScaleFromTheEnvironment) {
         const char* name;
         int sdlScale;           // for the sdl backend; kFit: fitted to the screen when opened
         const char* complaint;  // what stderr and *error must mention; empty: nothing
+        const char* snapshot = nullptr;
     };
     constexpr int kFit = host::kFitScale;
     const Case cases[] = {
@@ -50,11 +51,18 @@ TEST(HostSelection, PicksTheBackendAndScaleFromTheEnvironment) {
         {"SDL", "1", "sdl", 1, "WAVECYCLE_HOST=\"SDL\""},
         {"sdl", "12", "sdl", kFit, "WAVECYCLE_SCALE=\"12\""},
         {nullptr, "0", "sdl", kFit, "WAVECYCLE_SCALE=\"0\""},
+        // A picture only the headless host writes: with the window, said in a line.
+        {nullptr, nullptr, "sdl", kFit, "WAVECYCLE_SNAPSHOT is written by WAVECYCLE_HOST=headless",
+         "/nonexistent/shot.png"},
+        {"sdl", "2", "sdl", 2, "WAVECYCLE_SNAPSHOT", "shot.png"},
+        {"sdl", nullptr, "sdl", kFit, "", ""},
+        {"headless", nullptr, "headless", 0, "", "/nonexistent/shot.png"},
     };
     for (const Case& c : cases) {
         xtest::EnvOverride env;
         env.Set("WAVECYCLE_HOST", c.host);
         env.Set("WAVECYCLE_SCALE", c.scale);
+        env.Set("WAVECYCLE_SNAPSHOT", c.snapshot);
         std::string error;
         testing::internal::CaptureStderr();
         std::unique_ptr<host::Host> selected = host::CreateHostFromEnvironment(&error);

@@ -96,7 +96,7 @@ bool OnPath(const std::string& program) {
     return false;
 }
 
-std::unique_ptr<Xvfb> Xvfb::Start(std::string* error) {
+std::unique_ptr<Xvfb> Xvfb::Start(std::string* error, const std::string& screen) {
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     if (!OnPath("Xvfb")) {
         *error = "Xvfb is not installed (Debian package xvfb; scripts/setup installs it)";
@@ -112,7 +112,7 @@ std::unique_ptr<Xvfb> Xvfb::Start(std::string* error) {
     // -displayfd: the server picks a free display number itself and writes it when it is
     // ready, so parallel test processes never race for one.
     const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(),     "-nolisten", "tcp",
-                          "-screen",     "0",          "2048x2048x24", "-ardelay",  "250",
+                          "-screen",     "0",          screen.c_str(), "-ardelay",  "250",
                           "-arinterval", "30",         "-noreset",     nullptr};
     // Forked by hand so that the server dies with a test process that is killed.
     const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);

@@ -22,7 +22,9 @@ class Xvfb {
     // Leaves this process and its children without a session bus (call it before starting
     // threads): SDL would have dbus-launch start one on the private display, and its files
     // would outlive the test in XDG_RUNTIME_DIR.
-    static std::unique_ptr<Xvfb> Start(std::string* error);
+    // screen: Xvfb's -screen 0 value, WIDTHxHEIGHTxDEPTH.
+    static std::unique_ptr<Xvfb> Start(std::string* error,
+                                       const std::string& screen = "2048x2048x24");
     ~Xvfb();
 
     const std::string& Display() const { return m_display; }  // ":N"

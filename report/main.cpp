@@ -1,4 +1,5 @@
 // wavecycle-report: the chart's numbers for a terminal or a script.
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "report/options.h"
 #include "report/report.h"
 #include "report/report_writer.h"
+#include "report/sheet/sheet_output.h"
 #include "report/stored_persons.h"
 #include "report/text_output.h"
 #include "report/today.h"
@@ -36,6 +38,14 @@ int main(int argc, char** argv) {
         return command.exitCode;
     }
     const Options& options = command.options;
+    if (IsSheet(options.format) && isatty(STDOUT_FILENO) == 1) {
+        // A page of PDF or PNG bytes would only garble the terminal.
+        std::fprintf(stderr, "wavecycle-report: --format %s: redirect it to a file\n",
+                     options.format == OutputFormat::Pdf   ? "pdf"
+                     : options.format == OutputFormat::Svg ? "svg"
+                                                           : "png");
+        return kExitUsage;
+    }
     const CivilDate date = options.date ? *options.date : LocalToday();
     std::vector<Person> persons = options.persons;
     if (persons.empty()) {
@@ -59,6 +69,7 @@ int main(int argc, char** argv) {
                     options.format == OutputFormat::Ics ? kLastIcsYear : kLastYear);
 
     ReportWriter out(stdout);
+    std::string drawingError;
     switch (options.format) {
         case OutputFormat::Text:
             WriteText(report, out);
@@ -72,6 +83,17 @@ int main(int argc, char** argv) {
         case OutputFormat::Ics:
             WriteIcs(report, out, WAVECYCLE_REPORT_VERSION, std::time(nullptr));
             break;
+        case OutputFormat::Pdf:
+        case OutputFormat::Svg:
+        case OutputFormat::Png:
+            // The sheet's own range: its table rows are not printed.
+            drawingError = WriteSheet(report, options, report.days, out);
+            break;
+    }
+    if (!drawingError.empty()) {
+        std::fprintf(stderr, "wavecycle-report: could not draw the sheet: %s\n",
+                     drawingError.c_str());
+        return kExitOutputFailed;
     }
     if (!out.Finish()) {
         std::fprintf(stderr, "wavecycle-report: could not write the report: %s\n",

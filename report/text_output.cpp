@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "report/reading_text.h"
 #include "report/text_table.h"
 
 namespace {
@@ -9,14 +10,6 @@ namespace {
 using Align = TextTable::Align;
 
 constexpr std::size_t kValueCellWidth = 5;
-
-std::string SignedText(std::int32_t value) {
-    return (value > 0 ? "+" : "") + std::to_string(value);
-}
-
-std::string PercentText(std::int32_t percent) {
-    return SignedText(percent) + "%";
-}
 
 std::string PersonLabel(const Person& person) {
     return person.shown ? person.name : person.name + " (off)";
@@ -45,7 +38,7 @@ std::string DayReportText(const Report& report) {
             }
             row.push_back(CycleName(reading.cycle));
             row.push_back(PercentText(reading.percent));
-            row.push_back(reading.rising ? "rising" : "falling");
+            row.push_back(TrendText(reading));
             row.push_back(DateText(p.nextCritical[c]));
             cycles.AddRow(std::move(row));
         }

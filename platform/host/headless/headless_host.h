@@ -5,7 +5,7 @@
 //             PNG, atomically (a temporary file in the same folder, then rename), so a reader
 //             never sees half a file; the PNG is compressed for speed rather than size. A
 //             snapshot file removed while the program runs comes back with the next frame that
-//             differs. Waits sleep until woken.
+//             differs. Waits sleep until woken. SaveScreen writes the latest frame at factor 1.
 // Does not:   deliver input; show a message box (the platform writes it to stderr); raise.
 // Reads:      no environment variables; the selection passes WAVECYCLE_SNAPSHOT in.
 // Depends on: libpng, loaded when the first snapshot is written (png_library.h).
@@ -38,6 +38,7 @@ class HeadlessHost : public Host {
     void Present(FramePixels pixels) override;
     void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) override;
     void Wake() override;
+    Saved SaveScreen(const std::string& path, std::string* why) override;
     bool ShowMessageBox(const std::string& caption, const std::string& text) override;
     void Raise() override {}
 

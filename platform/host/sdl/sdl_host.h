@@ -12,7 +12,9 @@
 //             minimised or restored minimises or restores the desktop window; Raise; the error
 //             box in a process of its own (message_box.h), which EndMessageBox ends; an X
 //             display that goes away under the window (display_loss.h) becomes a close request
-//             and DisplayTrouble::Lost, after which SDL is not called again. On X11 the wait
+//             and DisplayTrouble::Lost, after which SDL is not called again. SaveScreen reads
+//             the picture back from the window (window_picture.h); a notice stays 4 s in the
+//             title. On X11 the wait
 //             polls the server connection and the wake pipe itself and runs SDL's event pump
 //             only when something may be queued, so an idle time-out costs one poll.
 // Does not:   report desktop focus or minimising to the device; take other buttons, hover,
@@ -70,6 +72,8 @@ class SdlHost final : public Host {
     void EndMessageBox() override;
     void Raise() override;
     void Report(const DeviceEvent& event) override;
+    Saved SaveScreen(const std::string& path, std::string* why) override;
+    void ShowNotice(const std::string& text) override;
     DisplayTrouble Trouble() const override;
 
     // Main thread. The factor the window opens at: the one given, or for a fitted window 0

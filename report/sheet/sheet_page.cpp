@@ -122,27 +122,47 @@ void DrawFooter(cairo_t* cr, const Report& report, const PageSpec& spec) {
          Align::Right);
 }
 
-// Ticks on the chart's bottom edge between the days, numbers under the days.
+// Ticks on the chart's bottom edge between the days, numbers under the days: every day's (or
+// every few days') for a month or two, the months' names for a longer range.
 void DrawDays(cairo_t* cr, const PanelLayout& layout, const SheetRange& range) {
     const Box& chart = layout.chart;
+    constexpr std::int32_t kLongRange = 62;
+    const bool months = range.days > kLongRange;
     const std::int32_t every = (range.days + 30) / 31;  // at most about 31 numbers
     cairo_set_line_width(cr, 0.5);
-    SetColour(cr, kGrey);
     CivilDate day = range.first;
+    double labelsEnd = chart.left - 10;  // where the last label drawn ends
     for (std::int32_t k = 0; k < range.days; ++k) {
         const double x = XAt(chart, range.days, k);
-        const bool numbered = k % every == 0;
-        Line(cr, x, chart.Bottom(), x, chart.Bottom() + (numbered ? 3.5 : 2));
-        if (numbered) {
-            const bool isDate = k == range.dateIndex;
+        const bool isDate = k == range.dateIndex;
+        std::string label;
+        if (months) {
+            if (day.day == 1) {
+                label =
+                    std::string(kMonths[static_cast<std::size_t>(day.month - 1) % 12]).substr(0, 3);
+            } else if (isDate) {
+                label = std::to_string(day.day) + "/" + std::to_string(day.month);
+            }
+        } else if (k % every == 0 || isDate) {
+            label = std::to_string(day.day);
+        }
+        SetColour(cr, kGrey);
+        Line(cr, x, chart.Bottom(), x, chart.Bottom() + (label.empty() ? 2 : 3.5));
+        if (!label.empty()) {
             SetFont(cr, 7, isDate);
             SetColour(cr, isDate ? kInk : kGrey);
-            Text(cr, XAt(chart, range.days, k + 0.5), chart.Bottom() + 11.5,
-                 std::to_string(day.day), Align::Centre);
-            SetColour(cr, kGrey);
+            // Centred under its day (a month's name starts at its first day), kept inside.
+            const double width = TextWidth(cr, label);
+            const double centre =
+                months && !isDate ? x + width / 2 : XAt(chart, range.days, k + 0.5);
+            const double left = std::clamp(centre - width / 2, chart.left, chart.Right() - width);
+            if (left >= labelsEnd + 3) {
+                labelsEnd = Text(cr, left, chart.Bottom() + 11.5, label);
+            }
         }
         day = AddDays(day, 1);
     }
+    SetColour(cr, kGrey);
     Line(cr, chart.Right(), chart.Bottom(), chart.Right(), chart.Bottom() + 3.5);
 }
 

@@ -95,6 +95,12 @@ format:
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz
 
-# The README's screens, drawn off-screen by the program's own code at twice their size.
+# The README's screens, drawn off-screen by the program's own code at twice their size, and the
+# report's sheet for the README's persons on 14/3/2025.
+SHEET_STORE = REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Talvin\\Wavecycle]\n"Day_0"="14/3/2025"\n"disp_0"="1"\n"Day_1"="26/7/1975"\n"disp_1"="1"\n"Day_2"="29/2/1980"\n"disp_2"="1"\n"Day_3"="15/6/2004"\n"disp_3"="0"\n
 screenshots: test-build
 	@build/tools/wavecycle_screens docs
+	@store=$$(mktemp -d) && mkdir "$$store/wavecycle" && \
+	  printf '$(SHEET_STORE)' > "$$store/wavecycle/registry.reg" && \
+	  XDG_CONFIG_HOME="$$store" build/wavecycle-report --date 14/3/2025 --format png \
+	    --width 1000 > docs/sheet.png; status=$$?; rm -rf "$$store"; exit $$status

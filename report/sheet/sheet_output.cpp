@@ -38,10 +38,12 @@ sheet::PageSpec Spec(const Report& report, const Options& options, std::int32_t 
     return spec;
 }
 
-// Cairo's own failure (out of memory, say), or an empty text; a failed write is the writer's.
-std::string Finish(cairo_surface_t* surface, const ReportWriter& out) {
+// Cairo's own failure (out of memory, say) in drawing or in the surface, or an empty text; a
+// failed write is the writer's.
+std::string Finish(cairo_surface_t* surface, cairo_status_t drawing, const ReportWriter& out) {
     cairo_surface_finish(surface);
-    const cairo_status_t status = cairo_surface_status(surface);
+    const cairo_status_t status =
+        drawing != CAIRO_STATUS_SUCCESS ? drawing : cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status == CAIRO_STATUS_SUCCESS || out.Failed()) {
         return {};
@@ -70,8 +72,9 @@ std::string WriteVector(const Report& report, const Options& options, std::int32
         cairo_show_page(cr);
         cairo_surface_flush(surface);
     }
+    const cairo_status_t drawing = cairo_status(cr);
     cairo_destroy(cr);
-    return Finish(surface, out);
+    return Finish(surface, drawing, out);
 }
 
 std::string WritePng(const Report& report, const Options& options, std::int32_t days,
@@ -86,10 +89,13 @@ std::string WritePng(const Report& report, const Options& options, std::int32_t 
     cairo_scale(cr, static_cast<double>(width) / paper.width,
                 static_cast<double>(height) / paper.height);
     sheet::DrawPage(cr, report, Spec(report, options, days, 0));
+    const cairo_status_t drawing = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
-    cairo_surface_write_to_png_stream(surface, WriteToReport, &out);
-    return Finish(surface, out);
+    if (drawing == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_write_to_png_stream(surface, WriteToReport, &out);
+    }
+    return Finish(surface, drawing, out);
 }
 
 }  // namespace

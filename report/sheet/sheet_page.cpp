@@ -42,6 +42,43 @@ void SetFont(cairo_t* cr, double size, bool bold = false) {
     cairo_set_font_size(cr, size);
 }
 
+// Cairo takes valid UTF-8 only, and a name typed on the command line may be anything: a byte
+// that starts no valid sequence, and a control character, become U+FFFD.
+std::string Printable(const std::string& text) {
+    constexpr const char* kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        std::size_t length = byte < 0x80                    ? 1
+                             : byte >= 0xC2 && byte <= 0xDF ? 2
+                             : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                            : 0;
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+        }
+        if (length >= 3) {
+            // No overlong forms, surrogates or code points past U+10FFFF.
+            const auto second = static_cast<unsigned char>(text[i + 1]);
+            if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second > 0x9F) ||
+                (byte == 0xF0 && second < 0x90) || (byte == 0xF4 && second > 0x8F)) {
+                length = 0;
+            }
+        }
+        if (length == 0 || (length == 1 && (byte < 0x20 || byte == 0x7F))) {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 double TextWidth(cairo_t* cr, const std::string& text) {
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
@@ -235,7 +272,7 @@ void DrawPanel(cairo_t* cr, const Report& report, std::size_t index, const Panel
 
     SetColour(cr, kInk);
     SetFont(cr, 12, true);
-    double x = Text(cr, panel.left, panel.top + 12, person.person.name);
+    double x = Text(cr, panel.left, panel.top + 12, Printable(person.person.name));
     if (!person.person.shown) {
         SetColour(cr, kGrey);
         x = Text(cr, x, panel.top + 12, " (off)");
@@ -275,8 +312,8 @@ void DrawPanel(cairo_t* cr, const Report& report, std::size_t index, const Panel
     if (index > 0) {
         const CompatibilityReport& match = report.compatibility[index - 1];
         SetColour(cr, kInk);
-        double end =
-            Text(cr, panel.left, compatibilityTop, "Compatibility with " + match.reference + ":");
+        double end = Text(cr, panel.left, compatibilityTop,
+                          "Compatibility with " + Printable(match.reference) + ":");
         for (std::size_t c = 0; c < kCycles.size(); ++c) {
             SetColour(cr, kCycleColours[c]);
             end = Text(

@@ -314,6 +314,21 @@ TEST_F(SheetTest, MorePersonsMorePagesAndTheRangeOfDays) {
     EXPECT_EQ(text->find("p7"), std::string::npos);
 }
 
+// Cairo draws valid UTF-8 only: a name of stray bytes still gets its sheet, marked where they
+// were, and a real accent stays.
+TEST_F(SheetTest, ANameThatIsNoUtf8IsDrawnWithReplacementCharacters) {
+    const std::string pdf = Sheet("names.pdf", {"--date", kFixedDate, "--format", "pdf", "--person",
+                                                "a\xff"
+                                                "b\x01"
+                                                "c=1/1/1990",
+                                                "--person", "Zo\xc3\xab=2/2/1990"});
+    const auto text = Capture("pdftotext '" + pdf + "' -");
+    ASSERT_TRUE(text);
+    EXPECT_NE(text->find("a\uFFFDb\uFFFDc"), std::string::npos) << *text;
+    EXPECT_NE(text->find("Zo\u00EB"), std::string::npos) << *text;
+    EXPECT_NE(text->find("Compatibility with a\uFFFDb\uFFFDc:"), std::string::npos) << *text;
+}
+
 TEST_F(SheetTest, BadArgumentsAreOneLineAndStatus2) {
     struct Case {
         std::vector<std::string> args;

@@ -134,6 +134,9 @@ TEST_F(PictureSave, AFolderThatCannotTakeItIsNamedWithTheReasonAndTheProgramGoes
     EXPECT_TRUE(Eventually([&] {
         return Client().Title(Window()) == "Wavecycle \u2014 not saved: Not a directory";
     })) << Client().Title(Window());
+    // The notice has its few seconds, then the title is the program's again.
+    EXPECT_TRUE(Eventually([&] { return Client().Title(Window()) == "Wavecycle"; }))
+        << Client().Title(Window());
 
     // Still running and taking keys: Right moves the date, Ctrl+Q saves it.
     ASSERT_TRUE(Type("Right"));

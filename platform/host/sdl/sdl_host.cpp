@@ -420,14 +420,16 @@ struct SdlHost::Impl {
 
     // The title back once a notice has had its time; the main thread's waits are short.
     void EndNoticeWhenDue() {
-        if (noticeShown && window != nullptr && std::chrono::steady_clock::now() >= noticeEnd) {
+        if (noticeShown && window != nullptr && !lossWatch.Lost() &&
+            std::chrono::steady_clock::now() >= noticeEnd) {
             noticeShown = false;
             SetTitle(title);
         }
     }
 
-    // SDL writes a title outside the C library's locale into WM_NAME alone, and the C locale
-    // is the program's: on X the UTF-8 title goes to _NET_WM_NAME, which desktops show, here.
+    // SDL 2 converts a title through the C library's locale, "C" in this program, and then
+    // leaves _NET_WM_NAME, the property desktops show, as it was for anything beyond ASCII: on
+    // X the UTF-8 title is written there as well.
     void SetTitle(const std::string& text) {
         SDL_SetWindowTitle(window, text.c_str());
         SDL_SysWMinfo info;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <thread>
 
+#include "chart_layout.h"
 #include "png_file.h"
 #include "program_test.h"
 #include "registry_text.h"
@@ -114,6 +115,26 @@ TEST_F(PictureSave, CtrlSSavesTheWindowsPixelsUnderTheDatesNameNeverOverAFile) {
     xtest::Snapshot after;
     ASSERT_TRUE(Client().Read(Window(), &after));
     EXPECT_EQ(after.rgb, before.rgb);
+
+    // With the picker open, the picture is the picker's, as shown.
+    Picture last;
+    ASSERT_TRUE(TapUntil(100, 310, [](const Picture& p) { return PickerOpen(p); }, &last));
+    xtest::Snapshot picker;
+    ASSERT_TRUE(Client().Read(Window(), &picker));
+    ASSERT_TRUE(Type("ctrl+s"));
+    const std::string fourth = folder + "/Wavecycle 14-3-2025 (4).png";
+    ASSERT_TRUE(Eventually([&] {
+        return Output("program").find("wavecycle: saved " + fourth + "\n") != std::string::npos;
+    })) << Output("program");
+    const auto withPicker = ReadPngFile(fourth);
+    ASSERT_TRUE(withPicker);
+    ASSERT_EQ(withPicker->rgb.size(), picker.rgb.size());
+    int differPicker = 0;
+    for (std::size_t i = 0; i < picker.rgb.size(); ++i) {
+        differPicker += withPicker->rgb[i] != (picker.rgb[i] & 0xFFFFFF);
+    }
+    EXPECT_EQ(differPicker, 0);
+    EXPECT_NE(withPicker->rgb, saved->rgb);
     ASSERT_TRUE(Type("ctrl+q"));
     int status = 0;
     ASSERT_TRUE(WaitForExit(&status));

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -427,21 +428,24 @@ struct SdlHost::Impl {
         }
     }
 
-    // SDL 2 converts a title through the C library's locale, "C" in this program, and then
-    // leaves _NET_WM_NAME, the property desktops show, as it was for anything beyond ASCII: on
-    // X the UTF-8 title is written there as well.
+    // SDL 2 converts a title through the C library's locale, "C" in this program, and for
+    // anything beyond ASCII leaves _NET_WM_NAME, which desktops show, as it was (and leaks the
+    // conversion): on X both names are written here as UTF-8, as Xutf8SetWMProperties would.
     void SetTitle(const std::string& text) {
-        SDL_SetWindowTitle(window, text.c_str());
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (xDisplay != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
-            info.subsystem == SDL_SYSWM_X11) {
-            XChangeProperty(
-                xDisplay, info.info.x11.window, XInternAtom(xDisplay, "_NET_WM_NAME", False),
-                XInternAtom(xDisplay, "UTF8_STRING", False), 8, PropModeReplace,
-                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-            XFlush(xDisplay);
+        if (xDisplay == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+            info.subsystem != SDL_SYSWM_X11) {
+            SDL_SetWindowTitle(window, text.c_str());
+            return;
         }
+        const Atom utf8 = XInternAtom(xDisplay, "UTF8_STRING", False);
+        for (const Atom name : {XA_WM_NAME, XInternAtom(xDisplay, "_NET_WM_NAME", False)}) {
+            XChangeProperty(xDisplay, info.info.x11.window, name, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
+        }
+        XFlush(xDisplay);
         mustPump = true;
     }
 

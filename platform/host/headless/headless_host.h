@@ -8,7 +8,7 @@
 //             differs. Waits sleep until woken. SaveScreen writes the latest frame at factor 1.
 // Does not:   deliver input; show a message box (the platform writes it to stderr); raise.
 // Reads:      no environment variables; the selection passes WAVECYCLE_SNAPSHOT in.
-// Depends on: libpng, loaded when the first snapshot is written (png_library.h).
+// Depends on: libpng, loaded when the first snapshot is written (platform/host/png/).
 #pragma once
 
 #include <condition_variable>

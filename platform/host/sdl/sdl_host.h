@@ -28,9 +28,9 @@
 //             WAVECYCLE_SCALE is the selection's to read, not this host's.
 // Threads:    OpenWindow, CloseWindow, WaitAndDispatch, ShowMessageBox, Raise, Report, SaveScreen
 //             and ShowNotice on the main thread (the one that opened the window), the only one
-//             calling SDL's video functions. Present and HasScreen from any thread. Wake from any thread and
-//             async-signal-safe (wake_pipe.h). EndMessageBox from any thread, not from a signal
-//             handler.
+//             calling SDL's video functions. Present and HasScreen from any thread. Wake from
+//             any thread and async-signal-safe (wake_pipe.h). EndMessageBox from any thread,
+//             not from a signal handler.
 // Depends on: SDL 2 (video subsystem only), Xlib, POSIX pipes and posix_spawn, libpng for a
 //             saved picture (platform/host/png/), the standard library.
 #pragma once

@@ -102,6 +102,8 @@ format:
 clean:
 	@rm -rf build build-asan build-tsan build-fuzz
 
-# The README's screens, drawn off-screen by the program's own code at twice their size.
+# The README's screens, drawn off-screen by the program's own code at twice their size, and the
+# report's sheet for the README's persons on 14/3/2025.
 screenshots: test-build
 	@$(OWNER) build/tools/wavecycle_screens docs
+	@$(OWNER) tools/screens/draw_sheet.sh build/wavecycle-report docs/sheet.png

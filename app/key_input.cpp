@@ -1,9 +1,11 @@
 // OnKeyPress: the arrows and page keys step the chart date, Home takes today's date, Escape
-// and Enter close the picker, Ctrl+Q and Ctrl+W end the program as the exit icon does.
+// and Enter close the picker, Ctrl+Q and Ctrl+W end the program as the exit icon does, Ctrl+S
+// saves the screen as a picture (with the picker too, as it is shown).
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 
+#include "app/chart_picture.h"
 #include "app/rhythm_app.h"
 #include "model/calendar.h"
 
@@ -34,13 +36,30 @@ void StepMonth(LONG& day, LONG& month, LONG& year, int months) {
 }  // namespace
 
 HRESULT CRhythmApp::OnKeyPress(DWORD virtualKey, const _GDKEYLIST& /*keyList*/) {
+    // The key list stays empty while the input is closed (until a hide and come-back); the
+    // thread's key state says whether Control was down when this key went down.
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    if (control && virtualKey == 'S') {
+        LONG day = 0;
+        LONG month = 0;
+        LONG year = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_chartStateLock);
+            if (ExitPending.load()) {
+                return S_OK;
+            }
+            day = Day[0];
+            month = Month[0];
+            year = Year[0];
+        }
+        // Outside the lock: frames go on being drawn while the file is written.
+        SaveChartPicture(day, month, year);
+        return S_OK;
+    }
     std::lock_guard<std::mutex> lock(m_chartStateLock);
     if (ExitPending.load()) {
         return S_OK;
     }
-    // The key list stays empty while the input is closed (until a hide and come-back); the
-    // thread's key state says whether Control was down when this key went down.
-    const bool control = GetKeyState(VK_CONTROL) < 0;
     if (control && (virtualKey == 'Q' || virtualKey == 'W')) {
         ExitPending.store(true);
         return S_OK;

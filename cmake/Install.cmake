@@ -99,8 +99,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Headless snapshots load libpng when they first write one, so the binaries do not name it for
-# dpkg-shlibdeps to find; its shlibs line, by hand.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16 (>= 1.6.2-1)")
+# Headless snapshots and Ctrl+S load libpng when they first write one, so the binaries do not
+# name it for dpkg-shlibdeps to find; its shlibs line, by hand. The report's sheet is set in
+# DejaVu Sans, a font and no library.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16 (>= 1.6.2-1), fonts-dejavu-core")
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
 include(CPack)

@@ -74,6 +74,8 @@ constexpr char kUsage[] =
     "Usage: wavecycle [--help | --version]\n"
     "A biorhythm chart of three people in a 240 x 320 window. It takes no other arguments: the\n"
     "dates are set in the window and kept in $XDG_CONFIG_HOME/wavecycle/registry.reg.\n"
+    "Ctrl+S in the window saves the screen as a PNG in the pictures folder (XDG_PICTURES_DIR\n"
+    "of $XDG_CONFIG_HOME/user-dirs.dirs, else the home folder).\n"
     "\n"
     "Environment:\n"
     "  WAVECYCLE_HOST      sdl (the default) shows the window; headless runs without one\n"

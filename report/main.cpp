@@ -1,4 +1,5 @@
 // wavecycle-report: the chart's numbers for a terminal or a script.
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include "report/options.h"
 #include "report/report.h"
 #include "report/report_writer.h"
+#include "report/sheet/sheet_output.h"
 #include "report/stored_persons.h"
 #include "report/text_output.h"
 #include "report/today.h"
@@ -40,6 +42,14 @@ int main(int argc, char** argv) {
     if (options.reminders != RemindersSwitch::None) {
         return SwitchReminders(options.reminders, options.at);
     }
+    if (IsSheet(options.format) && isatty(STDOUT_FILENO) == 1) {
+        // A page of PDF or PNG bytes would only garble the terminal.
+        std::fprintf(stderr, "wavecycle-report: --format %s: redirect it to a file\n",
+                     options.format == OutputFormat::Pdf   ? "pdf"
+                     : options.format == OutputFormat::Svg ? "svg"
+                                                           : "png");
+        return kExitUsage;
+    }
     const CivilDate date = options.date ? *options.date : LocalToday();
     std::vector<Person> persons = options.persons;
     if (persons.empty()) {
@@ -64,6 +74,7 @@ int main(int argc, char** argv) {
                     options.format == OutputFormat::Ics ? kLastIcsYear : kLastYear);
 
     ReportWriter out(stdout);
+    std::string drawingError;
     switch (options.format) {
         case OutputFormat::Text:
             WriteText(report, out);
@@ -77,6 +88,17 @@ int main(int argc, char** argv) {
         case OutputFormat::Ics:
             WriteIcs(report, out, WAVECYCLE_REPORT_VERSION, std::time(nullptr), options.alarm);
             break;
+        case OutputFormat::Pdf:
+        case OutputFormat::Svg:
+        case OutputFormat::Png:
+            // The sheet's own range: its table rows are not printed.
+            drawingError = WriteSheet(report, options, report.days, out);
+            break;
+    }
+    if (!drawingError.empty()) {
+        std::fprintf(stderr, "wavecycle-report: could not draw the sheet: %s\n",
+                     drawingError.c_str());
+        return kExitOutputFailed;
     }
     if (!out.Finish()) {
         std::fprintf(stderr, "wavecycle-report: could not write the report: %s\n",

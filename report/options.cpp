@@ -54,6 +54,43 @@ std::string ParsePerson(const std::string& text, Person& person) {
     return {};
 }
 
+struct Refusal {
+    std::string option;  // empty: none
+    std::string why;
+};
+
+// The sheet's own options, and --days within a sheet's range.
+Refusal SheetOptions(const CLI::App& app, const std::string& paperText,
+                     const std::string& widthText, Options& options) {
+    const bool sheet = IsSheet(options.format);
+    if (app.count("--paper") > 0) {
+        if (!sheet) {
+            return {"--paper", "only goes with --format pdf, svg or png"};
+        }
+        if (paperText != "a4" && paperText != "letter") {
+            return {"--paper", Quoted(paperText) + " is not one of a4, letter"};
+        }
+        options.paper = paperText == "a4" ? Paper::A4 : Paper::Letter;
+    }
+    if (app.count("--width") > 0) {
+        if (options.format != OutputFormat::Png) {
+            return {"--width", "only goes with --format png"};
+        }
+        if (!ParseCount(widthText, kFirstSheetWidth, kLastSheetWidth, options.pngWidth)) {
+            return {"--width", Quoted(widthText) + " is not a whole number from " +
+                                   std::to_string(kFirstSheetWidth) + " to " +
+                                   std::to_string(kLastSheetWidth)};
+        }
+    }
+    if (sheet && app.count("--days") > 0 &&
+        (options.days < kFirstSheetDays || options.days > kLastSheetDays)) {
+        return {"--days", "a sheet shows " + std::to_string(kFirstSheetDays) + " to " +
+                              std::to_string(kLastSheetDays) + " days, not " +
+                              std::to_string(options.days)};
+    }
+    return {};
+}
+
 ParsedCommandLine Failure(const std::string& option, const std::string& why) {
     ParsedCommandLine result;
     result.exitCode = kExitUsage;
@@ -74,6 +111,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     std::string formatText = "text";
     std::vector<std::string> personTexts;
     std::string aheadText;
+    std::string paperText;
+    std::string widthText;
     bool notify = false;
     std::string alarmText;
     std::string remindersText;
@@ -82,7 +121,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         ->type_name("D/M/Y");
     app.add_option("--days", daysText,
                    "A table of N days from the date (1 to 3660);\n"
-                   "for ics the range of the calendar (default 365)")
+                   "for ics the range of the calendar (default 365);\n"
+                   "for pdf, svg and png the sheet's (7 to 366, default\n"
+                   "the date's month)")
         ->type_name("N");
     app.add_option("--person", personTexts,
                    "Someone instead of the stored persons; repeatable,\n"
@@ -93,8 +134,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_option("--format", formatText,
                    "Output: text (default), csv, json or ics\n"
-                   "(the critical days as an iCalendar file)")
+                   "(the critical days as an iCalendar file); pdf, svg\n"
+                   "or png: a printable sheet of the curves (not to a\n"
+                   "terminal; svg and png show its first page)")
         ->type_name("FORMAT");
+    app.add_option("--paper", paperText, "The sheet's paper: a4 (default) or letter")
+        ->type_name("SIZE");
+    app.add_option("--width", widthText,
+                   "The png sheet's width in pixels (100 to 4000;\n"
+                   "default 150 dots an inch)")
+        ->type_name("PX");
     app.add_flag("--notify", notify,
                  "Instead of output, one desktop notification of\n"
                  "the shown persons' critical days, --ahead days on");
@@ -184,8 +233,19 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
                                          std::to_string(kLastIcsYear) + ", not " +
                                          std::to_string(options.date->year));
         }
+    } else if (formatText == "pdf") {
+        options.format = OutputFormat::Pdf;
+    } else if (formatText == "svg") {
+        options.format = OutputFormat::Svg;
+    } else if (formatText == "png") {
+        options.format = OutputFormat::Png;
     } else {
-        return Failure("--format", Quoted(formatText) + " is not one of text, csv, json, ics");
+        return Failure("--format",
+                       Quoted(formatText) + " is not one of text, csv, json, ics, pdf, svg, png");
+    }
+    const Refusal refusal = SheetOptions(app, paperText, widthText, options);
+    if (!refusal.option.empty()) {
+        return Failure(refusal.option, refusal.why);
     }
     if (notify) {
         // Reminders print nothing, so an output's options have no place beside them.

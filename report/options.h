@@ -17,7 +17,22 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitOutputFailed = 1;
 inline constexpr int kExitUsage = 2;
 
-enum class OutputFormat { Text, Csv, Json, Ics };
+enum class OutputFormat { Text, Csv, Json, Ics, Pdf, Svg, Png };
+
+// The printable sheet's formats: binary, so never written to a terminal.
+constexpr bool IsSheet(OutputFormat format) {
+    return format == OutputFormat::Pdf || format == OutputFormat::Svg ||
+           format == OutputFormat::Png;
+}
+
+enum class Paper { A4, Letter };
+
+// A sheet's range when --days is given; without it, the date's month.
+inline constexpr std::int32_t kFirstSheetDays = 7;
+inline constexpr std::int32_t kLastSheetDays = 366;
+// A PNG sheet's width in pixels when --width is given (0: 150 dots an inch).
+inline constexpr std::int32_t kFirstSheetWidth = 100;
+inline constexpr std::int32_t kLastSheetWidth = 4000;
 
 // The calendar's range when --days is not given: a year of critical days.
 inline constexpr std::int32_t kDefaultIcsDays = 365;
@@ -32,6 +47,8 @@ struct Options {
     std::optional<ClockTime> alarm;                     // ics: an alarm on each event
     RemindersSwitch reminders = RemindersSwitch::None;  // instead of output
     ClockTime at;                                       // with --reminders on
+    Paper paper = Paper::A4;                            // the sheet's
+    std::int32_t pngWidth = 0;                          // the PNG sheet's, 0 for 150 dots an inch
 };
 
 struct ParsedCommandLine {

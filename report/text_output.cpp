@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "report/escaped_text.h"
+#include "report/reading_text.h"
 #include "report/text_table.h"
 
 namespace {
@@ -10,14 +11,6 @@ namespace {
 using Align = TextTable::Align;
 
 constexpr std::size_t kValueCellWidth = 5;
-
-std::string SignedText(std::int32_t value) {
-    return (value > 0 ? "+" : "") + std::to_string(value);
-}
-
-std::string PercentText(std::int32_t percent) {
-    return SignedText(percent) + "%";
-}
 
 // Names come from the command line: shown escaped, they cannot move the cursor or retitle the
 // terminal.
@@ -49,7 +42,7 @@ std::string DayReportText(const Report& report) {
             }
             row.push_back(CycleName(reading.cycle));
             row.push_back(PercentText(reading.percent));
-            row.push_back(reading.rising ? "rising" : "falling");
+            row.push_back(TrendText(reading));
             row.push_back(p.nextCritical[c] ? DateText(*p.nextCritical[c]) : "-");
             cycles.AddRow(std::move(row));
         }

@@ -157,6 +157,19 @@ class Host {
     // Main thread. Device state as it changes.
     virtual void Report(const DeviceEvent& event) { (void)event; }
 
+    // Main thread. Writes the screen as the window shows it (the device screen at the window's
+    // factor, without bars) as a PNG into a new file at `path`. Exists when a file is there
+    // (nothing is written over it); Failed with the reason in *why.
+    enum class Saved { Written, Exists, Failed };
+    virtual Saved SaveScreen(const std::string& path, std::string* why) {
+        (void)path;
+        if (why != nullptr)
+            *why = "there is no screen to save";
+        return Saved::Failed;
+    }
+    // Main thread. A word for the user in the window's title after its own, for a few seconds.
+    virtual void ShowNotice(const std::string& text) { (void)text; }
+
     // Any thread. Whether the desktop failed the run so far, and how.
     virtual DisplayTrouble Trouble() const { return DisplayTrouble::None; }
     // Any thread. For DisplayTrouble::Unusable, the cause in a few words; else empty.

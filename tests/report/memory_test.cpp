@@ -85,4 +85,29 @@ TEST_F(ReportMemoryTest, StaysUnder64MBForTwoHundredPersonsOverTenYears) {
     }
 }
 
+// The sheet writes each page as it is finished: fifty pages of 366 days (160 MB of PDF) peak
+// where one page does.
+TEST_F(ReportMemoryTest, SheetOfTwoHundredPersonsPeaksWhereOnePageDoes) {
+    if (kSanitized) {
+        GTEST_SKIP() << "a sanitizer's own memory would be measured";
+    }
+    const auto measure = [](int count) {
+        std::vector<std::string> args{"--date", "1/1/2025", "--days", "366", "--format", "pdf"};
+        for (int p = 0; p < count; ++p) {
+            args.insert(args.end(),
+                        {"--person",
+                         "person " + std::to_string(p) + "=" + std::to_string(1 + p % 28) + "/" +
+                             std::to_string(1 + p % 12) + "/" + std::to_string(1940 + p % 80)});
+        }
+        return RunMeasured(args);
+    };
+    const Peak onePage = measure(4);
+    const Peak fiftyPages = measure(200);
+    ASSERT_EQ(onePage.exitCode, 0);
+    ASSERT_EQ(fiftyPages.exitCode, 0);
+    EXPECT_LT(fiftyPages.maxRssKiB, 32 * 1024);
+    EXPECT_LT(fiftyPages.maxRssKiB, onePage.maxRssKiB + 4 * 1024)
+        << "one page " << onePage.maxRssKiB << " KiB";
+}
+
 }  // namespace

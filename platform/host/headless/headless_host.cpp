@@ -6,64 +6,26 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "platform/host/headless/png_library.h"
+#include "platform/host/png/png_library.h"
+#include "platform/host/png/png_writer.h"
 #include "platform/host/private_file.h"
 
 namespace host {
 
-namespace {
-
-// libpng reports errors by longjmp; nothing in here owns anything that needs unwinding.
-bool EncodeTo(const PngLibrary& png, std::FILE* file, const std::vector<png_byte>& rgb) {
-    png_structp writer = png.createWriteStruct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (writer == nullptr)
-        return false;
-    png_infop info = png.createInfoStruct(writer);
-    jmp_buf* onError =
-        info != nullptr ? png.setLongjmpFn(writer, longjmp, sizeof(jmp_buf)) : nullptr;
-    if (onError == nullptr || setjmp(*onError)) {
-        png.destroyWriteStruct(&writer, info ? &info : nullptr);
-        return false;
-    }
-    png.initIo(writer, file);
-    // Written while the program runs, so speed beats size: the fastest zlib level, and no row
-    // filter, which on a chart's flat areas is both quicker and smaller than the others at that
-    // level (bench_snapshot).
-    png.setCompressionLevel(writer, 1);
-    png.setFilter(writer, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png.setIhdr(writer, info, kScreenWidth, kScreenHeight, 8, PNG_COLOR_TYPE_RGB,
-                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png.writeInfo(writer, info);
-    for (int y = 0; y < kScreenHeight; ++y)
-        png.writeRow(writer, rgb.data() + static_cast<std::size_t>(y) * kScreenWidth * 3);
-    png.writeEnd(writer, nullptr);
-    png.destroyWriteStruct(&writer, &info);
-    return true;
-}
-
-}  // namespace
-
 bool WriteFramePng(const Frame& frame, const std::string& path, std::string* why) {
-    const PngLibrary* png = LoadPngLibrary(why);
-    if (png == nullptr)
-        return false;
-    std::vector<png_byte> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
-    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-        const Rgb888 c = WidenRgb565(frame.pixels[i]);
-        rgb[i * 3] = c.r;
-        rgb[i * 3 + 1] = c.g;
-        rgb[i * 3 + 2] = c.b;
-    }
-    const auto failed = [&](const char* reason) {
+    const auto failed = [&](const std::string& reason) {
         if (why != nullptr)
             *why = reason;
         return false;
     };
+    // Loaded first, so that a missing libpng leaves no file behind.
+    std::string encodeWhy;
+    if (LoadPngLibrary(&encodeWhy) == nullptr)
+        return failed(encodeWhy);
     // Made privately beside the picture and renamed over it: in a folder others can write, no
     // planted link or guessed name turns the write onto another file.
     const std::size_t slash = path.rfind('/');
@@ -95,14 +57,14 @@ bool WriteFramePng(const Frame& frame, const std::string& path, std::string* why
         ::unlinkat(folderFd, temporary.c_str(), 0);
         return failed(std::strerror(openError));
     }
-    const bool encoded = EncodeTo(*png, file, rgb);
+    const bool encoded = EncodeFramePng(file, FramePixels(frame.pixels), 1, &encodeWhy);
     const bool closed = std::fclose(file) == 0;
     const int closeError = errno;
     if (!encoded || !closed ||
         ::renameat(folderFd, temporary.c_str(), folderFd, name.c_str()) != 0) {
         const int renameError = errno;
         ::unlinkat(folderFd, temporary.c_str(), 0);
-        return failed(!encoded  ? "libpng could not encode it"
+        return failed(!encoded  ? encodeWhy
                       : !closed ? std::strerror(closeError)
                                 : std::strerror(renameError));
     }
@@ -172,6 +134,29 @@ void HeadlessHost::Wake() {
         m_wake = true;
     }
     m_woken.notify_all();
+}
+
+Host::Saved HeadlessHost::SaveScreen(const std::string& path, std::string* why) {
+    const std::optional<Frame> frame = LastFrame();
+    if (!frame) {
+        if (why != nullptr)
+            *why = "nothing has been drawn yet";
+        return Saved::Failed;
+    }
+    const NewFile written = WriteNewPng(
+        path, kScreenWidth, kScreenHeight,
+        [&](int y, std::uint8_t* rgb) {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                const Rgb888 c = WidenRgb565(frame->At(x, y));
+                *rgb++ = c.r;
+                *rgb++ = c.g;
+                *rgb++ = c.b;
+            }
+        },
+        why);
+    return written == NewFile::Written  ? Saved::Written
+           : written == NewFile::Exists ? Saved::Exists
+                                        : Saved::Failed;
 }
 
 bool HeadlessHost::ShowMessageBox(const std::string&, const std::string&) {

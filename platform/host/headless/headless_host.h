@@ -7,10 +7,10 @@
 //             redirects the write; a replaced file keeps its mode, a new one is 0600. The PNG
 //             is compressed for speed rather than size. A
 //             snapshot file removed while the program runs comes back with the next frame that
-//             differs. Waits sleep until woken.
+//             differs. Waits sleep until woken. SaveScreen writes the latest frame at factor 1.
 // Does not:   deliver input; show a message box (the platform writes it to stderr); raise.
 // Reads:      no environment variables; the selection passes WAVECYCLE_SNAPSHOT in.
-// Depends on: libpng, loaded when the first snapshot is written (png_library.h).
+// Depends on: libpng, loaded when the first snapshot is written (platform/host/png/).
 #pragma once
 
 #include <condition_variable>
@@ -40,6 +40,7 @@ class HeadlessHost : public Host {
     void Present(FramePixels pixels) override;
     void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) override;
     void Wake() override;
+    Saved SaveScreen(const std::string& path, std::string* why) override;
     bool ShowMessageBox(const std::string& caption, const std::string& text) override;
     void Raise() override {}
 

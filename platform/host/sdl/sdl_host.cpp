@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -23,6 +24,7 @@
 #include "platform/host/sdl/message_box.h"
 #include "platform/host/sdl/start_environment.h"
 #include "platform/host/sdl/wake_pipe.h"
+#include "platform/host/sdl/window_picture.h"
 
 // Xlib (through SDL_syswm.h) defines None, which DisplayTrouble::None would meet.
 #undef None
@@ -106,6 +108,7 @@ struct SdlHost::Impl {
     // --- window (main thread) ---
 
     bool OpenWindow(const WindowDescription& description) {
+        title = description.title;
         if (window != nullptr) {
             SDL_SetWindowTitle(window, description.title.c_str());
             SetIcon(description.icon);
@@ -448,7 +451,43 @@ struct SdlHost::Impl {
         }
     }
 
+    // The title back once a notice has had its time; the main thread's waits are short.
+    void EndNoticeWhenDue() {
+        if (noticeShown && window != nullptr && !lossWatch.Lost() &&
+            std::chrono::steady_clock::now() >= noticeEnd) {
+            noticeShown = false;
+            SetTitle(title);
+        }
+    }
+
+    // SDL 2 converts a title through the C library's locale, "C" in this program, and for
+    // anything beyond ASCII leaves _NET_WM_NAME, which desktops show, as it was (and leaks the
+    // conversion): on X both names are written here as UTF-8, as Xutf8SetWMProperties would.
+    void SetTitle(const std::string& text) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (xDisplay == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+            info.subsystem != SDL_SYSWM_X11) {
+            SDL_SetWindowTitle(window, text.c_str());
+            return;
+        }
+        const Atom utf8 = XInternAtom(xDisplay, "UTF8_STRING", False);
+        for (const Atom name : {XA_WM_NAME, XInternAtom(xDisplay, "_NET_WM_NAME", False)}) {
+            XChangeProperty(xDisplay, info.info.x11.window, name, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
+        }
+        XFlush(xDisplay);
+        mustPump = true;
+    }
+
     void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) {
+        EndNoticeWhenDue();
+        WaitAndDispatchEvents(timeout, sink);
+        EndNoticeWhenDue();
+    }
+
+    void WaitAndDispatchEvents(std::chrono::milliseconds timeout, EventSink& sink) {
         using Clock = std::chrono::steady_clock;
         // Anything beyond a day is as good as forever, and keeps the deadline from overflowing.
         const bool forever = timeout > std::chrono::hours(24);
@@ -581,6 +620,10 @@ struct SdlHost::Impl {
 
     const int requestedScale;  // 1..8, or kFitScale
     int scale;                 // main thread
+    // Main thread: the device window's title, and a notice shown after it until noticeEnd.
+    std::string title;
+    bool noticeShown = false;
+    std::chrono::steady_clock::time_point noticeEnd;
     SDL_Window* window = nullptr;
     std::string lastError;
     // OpenWindow found no desktop display: an error box has nowhere to go either, and the box
@@ -744,6 +787,29 @@ void SdlHost::Report(const DeviceEvent& event) {
                (SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_MINIMIZED) != 0) {
         SDL_RestoreWindow(m_impl->window);
     }
+}
+
+Host::Saved SdlHost::SaveScreen(const std::string& path, std::string* why) {
+    if (m_impl->window == nullptr || m_impl->lossWatch.Lost()) {
+        if (why != nullptr)
+            *why = "there is no window";
+        return Saved::Failed;
+    }
+    // What is on its way first, so the window and the file show the newest frame alike.
+    m_impl->PresentPending();
+    const NewFile written = SaveWindowPicture(m_impl->window, path, why);
+    return written == NewFile::Written  ? Saved::Written
+           : written == NewFile::Exists ? Saved::Exists
+                                        : Saved::Failed;
+}
+
+void SdlHost::ShowNotice(const std::string& text) {
+    if (m_impl->window == nullptr || m_impl->lossWatch.Lost()) {
+        return;
+    }
+    m_impl->SetTitle(m_impl->title + " \u2014 " + text);
+    m_impl->noticeShown = true;
+    m_impl->noticeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(4);
 }
 
 DisplayTrouble SdlHost::Trouble() const {

@@ -12,7 +12,9 @@
 //             minimised or restored minimises or restores the desktop window; Raise; the error
 //             box in a process of its own (message_box.h), which EndMessageBox ends; an X
 //             display that goes away under the window (display_loss.h) becomes a close request
-//             and DisplayTrouble::Lost, after which SDL is not called again. On X11 the wait
+//             and DisplayTrouble::Lost, after which SDL is not called again. SaveScreen reads
+//             the picture back from the window (window_picture.h); a notice stays 4 s in the
+//             title. On X11 the wait
 //             polls the server connection and the wake pipe itself and runs SDL's event pump
 //             only when something may be queued, so an idle time-out costs one poll.
 // Does not:   report desktop focus or minimising to the device; take other buttons, hover,
@@ -24,12 +26,13 @@
 // Reads:      SDL_VIDEODRIVER (a driver the user names; else X11, then Wayland, and no other;
 //             Wayland only where WAYLAND_DISPLAY or XDG_RUNTIME_DIR could lead to one).
 //             WAVECYCLE_SCALE is the selection's to read, not this host's.
-// Threads:    OpenWindow, CloseWindow, WaitAndDispatch, ShowMessageBox, Raise and Report on the
-//             main thread (the one that opened the window), the only one calling SDL's video
-//             functions. Present and HasScreen from any thread. Wake from any thread and
-//             async-signal-safe (wake_pipe.h). EndMessageBox from any thread, not from a signal
-//             handler.
-// Depends on: SDL 2 (video subsystem only), POSIX pipes and posix_spawn, the standard library.
+// Threads:    OpenWindow, CloseWindow, WaitAndDispatch, ShowMessageBox, Raise, Report, SaveScreen
+//             and ShowNotice on the main thread (the one that opened the window), the only one
+//             calling SDL's video functions. Present and HasScreen from any thread. Wake from
+//             any thread and async-signal-safe (wake_pipe.h). EndMessageBox from any thread,
+//             not from a signal handler.
+// Depends on: SDL 2 (video subsystem only), Xlib, POSIX pipes and posix_spawn, libpng for a
+//             saved picture (platform/host/png/), the standard library.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +73,8 @@ class SdlHost final : public Host {
     void EndMessageBox() override;
     void Raise() override;
     void Report(const DeviceEvent& event) override;
+    Saved SaveScreen(const std::string& path, std::string* why) override;
+    void ShowNotice(const std::string& text) override;
     DisplayTrouble Trouble() const override;
     std::string TroubleReason() const override;
 

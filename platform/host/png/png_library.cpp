@@ -1,4 +1,4 @@
-#include "platform/host/headless/png_library.h"
+#include "platform/host/png/png_library.h"
 
 #include <dlfcn.h>
 

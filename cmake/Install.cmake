@@ -33,9 +33,6 @@ wavecycle_install_configured(TEMPLATE "${_wavecycle_desktop}/wavecycle.desktop.i
                              RENAME wavecycle.desktop)
 install(FILES "${_wavecycle_desktop}/com.talvin.wavecycle.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
-# Why lintian's AppStream check is overridden: the file says.
-install(FILES "${_wavecycle_desktop}/lintian-overrides" RENAME wavecycle
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides")
 foreach(page "${_wavecycle_desktop}/wavecycle.1" "${PROJECT_SOURCE_DIR}/report/wavecycle-report.1")
   get_filename_component(name "${page}" NAME)
   wavecycle_gzip("${page}" "${_wavecycle_doc}/man/${name}.gz")

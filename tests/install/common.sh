@@ -30,6 +30,15 @@ restore_manifest() {
   if [ -f "$saved" ]; then mv -f "$saved" "$manifest"; else rm -f "$manifest"; fi
 }
 
+# appstreamcli validate or validate-tree ($1) on $2. The project has no homepage to name:
+# appstreamcli 1.0's warning of the missing url element counts as information. 0.16 knows no
+# such tag (and does not ask for a homepage).
+appstream_check() {
+  homepage=--override=url-homepage-missing=info
+  appstreamcli "$1" --no-net "$homepage" "$2" 2>&1 | grep -q "is not recognized" && homepage=
+  appstreamcli "$1" --no-net $homepage "$2" >&2
+}
+
 # Ends a check that passed for everything but the programs not built yet.
 finish() {
   if [ "$HAVE_PROGRAM" != 1 ]; then

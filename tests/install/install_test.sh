@@ -72,12 +72,7 @@ desktop-entry)
 
 metainfo)
   metainfo="$TREE/share/metainfo/com.talvin.wavecycle.metainfo.xml"
-  # The project has no homepage to name: appstreamcli 1.0's warning of the missing url element
-  # counts as information. 0.16 knows no such tag (and does not ask for a homepage).
-  homepage=--override=url-homepage-missing=info
-  appstreamcli validate --no-net "$homepage" "$metainfo" 2>&1 | grep -q "is not recognized" &&
-    homepage=
-  appstreamcli validate --no-net $homepage "$metainfo" >&2 || fail "appstreamcli rejects $metainfo"
+  appstream_check validate "$metainfo" || fail "appstreamcli rejects $metainfo"
   grep -q '<launchable type="desktop-id">wavecycle.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not launch the installed desktop entry"
   grep -q '<binary>wavecycle</binary>' "$metainfo" || fail "the metainfo does not name bin/wavecycle"

@@ -3,6 +3,7 @@
 // stays there whatever is tapped.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

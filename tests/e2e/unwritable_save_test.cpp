@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "chart_layout.h"
 #include "program_test.h"
@@ -38,6 +41,34 @@ std::string FindProgram(const std::string& name) {
     return "";
 }
 
+// Sanitizer options with the suppressions file they name copied into `dir`: the file sits in
+// the clone, which may be in a folder that only root can enter (a root user's /root).
+bool SuppressionsCopiedTo(const std::string& dir, std::string* options) {
+    std::string moved;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = std::min(options->find(':', start), options->size());
+        std::string item = options->substr(start, end - start);
+        const std::string key = "suppressions=";
+        if (item.starts_with(key)) {
+            const std::filesystem::path from = item.substr(key.size());
+            const std::string to = dir + "/" + from.filename().string();
+            std::error_code error;
+            if (!std::filesystem::copy_file(from, to, error) || chmod(to.c_str(), 0644) != 0) {
+                return false;
+            }
+            item = key + to;
+        }
+        moved += (start == 0 ? "" : ":") + item;
+        if (end == options->size()) {
+            break;
+        }
+        start = end + 1;
+    }
+    *options = moved;
+    return true;
+}
+
 // Gives the folder its mode back, so that the test's folder can be removed.
 struct ModeBack {
     std::string path;
@@ -51,6 +82,7 @@ TEST_F(UnwritableSave, SaysSoInOneLineEndsWithZeroAndKeepsTheOldFile) {
     const std::string old = "; the previous run's dates\n" + FileWith(FirstStartValues());
     WriteConfig(old);
     std::vector<std::string> argv;
+    std::map<std::string, std::string> env = Environment();
     ModeBack modeBack{ConfigDir(), 0700};
     if (geteuid() == 0) {
         const std::string setpriv = FindProgram("setpriv");
@@ -62,6 +94,9 @@ TEST_F(UnwritableSave, SaysSoInOneLineEndsWithZeroAndKeepsTheOldFile) {
         std::error_code error;
         ASSERT_TRUE(std::filesystem::copy_file(WAVECYCLE_PROGRAM, program, error))
             << error.message();
+        if (auto lsan = env.find("LSAN_OPTIONS"); lsan != env.end()) {
+            ASSERT_TRUE(SuppressionsCopiedTo(Dir() + "/bin", &lsan->second)) << lsan->second;
+        }
         // Readable and enterable by that user; only its runtime folder and home are its own.
         for (const std::string& path : {Dir(), Dir() + "/config", ConfigDir(), program}) {
             ASSERT_EQ(chmod(path.c_str(), 0755), 0) << path;
@@ -80,7 +115,7 @@ TEST_F(UnwritableSave, SaysSoInOneLineEndsWithZeroAndKeepsTheOldFile) {
         }
     }
 
-    ASSERT_TRUE(StartProgram(Environment(), argv));
+    ASSERT_TRUE(StartProgram(env, argv));
     // A changed value, so that there is something to write.
     const ChartLayout layout = LayoutFor(true, false, true);
     Picture last;

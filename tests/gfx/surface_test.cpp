@@ -2,6 +2,7 @@
 // surfaces and the fault plan. Clipping is checked pixel by pixel against a direct model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <thread>

@@ -16,6 +16,15 @@ expected_files() {
   if [ "$HAVE_REPORT" = 1 ]; then echo bin/wavecycle-report; echo share/man/man1/wavecycle-report.1.gz; fi
 }
 
+# appstreamcli validate or validate-tree ($1) on $2. The project has no homepage to name:
+# appstreamcli 1.0's warning of the missing url element counts as information. 0.16 knows no
+# such tag (and does not ask for a homepage).
+appstream_check() {
+  homepage=--override=url-homepage-missing=info
+  appstreamcli "$1" --no-net "$homepage" "$2" 2>&1 | grep -q "is not recognized" && homepage=
+  appstreamcli "$1" --no-net $homepage "$2" >&2
+}
+
 # Ends a check that passed for everything but the programs not built yet.
 finish() {
   if [ "$HAVE_PROGRAM" != 1 ]; then

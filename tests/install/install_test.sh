@@ -79,7 +79,7 @@ desktop-entry)
 
 metainfo)
   metainfo="$TREE/share/metainfo/com.talvin.wavecycle.metainfo.xml"
-  appstreamcli validate --no-net "$metainfo" >&2 || fail "appstreamcli rejects $metainfo"
+  appstream_check validate "$metainfo" || fail "appstreamcli rejects $metainfo"
   grep -q '<launchable type="desktop-id">wavecycle.desktop</launchable>' "$metainfo" ||
     fail "the metainfo does not launch the installed desktop entry"
   grep -q '<binary>wavecycle</binary>' "$metainfo" || fail "the metainfo does not name bin/wavecycle"

@@ -1,4 +1,5 @@
 // Run from start to end: the start-up failures, a second instance, and the ways a run ends.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>

@@ -102,6 +102,18 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Headless snapshots and Ctrl+S load libpng when they first write one, so the binaries do not
 # name it for dpkg-shlibdeps to find; its shlibs line, by hand. The report's sheet is set in
 # DejaVu Sans, a font and no library.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libpng16-16 (>= 1.6.2-1), fonts-dejavu-core")
+# The package named is the one that holds libpng here (libpng16-16 on Debian 12, libpng16-16t64
+# on Debian 13).
+set(_png_package libpng16-16)
+find_library(_png_runtime NAMES libpng16.so.16 NO_CACHE)
+if(_png_runtime)
+  get_filename_component(_png_runtime "${_png_runtime}" REALPATH)
+  execute_process(COMMAND dpkg-query -S "${_png_runtime}" OUTPUT_VARIABLE _png_owner
+                  ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(_png_owner MATCHES "^([a-z0-9.+-]+)(:[a-z0-9-]+)?: ")
+    set(_png_package "${CMAKE_MATCH_1}")
+  endif()
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${_png_package} (>= 1.6.2-1), fonts-dejavu-core")
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
 include(CPack)

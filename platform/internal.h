@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/coredll.h"
+#include "platform/function_ref.h"
 #include "platform/host/host.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
@@ -193,7 +194,7 @@ H ToHandle(std::uintptr_t value) {
 // deadline passes. The main thread waits in the host and so pumps desktop events meanwhile.
 using Clock = std::chrono::steady_clock;
 bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
-               const std::function<bool()>& ready);
+               FunctionRef<bool()> ready);
 Clock::time_point DeadlineAfter(DWORD milliseconds);
 
 // Wakes a thread whose queue or sent list changed: the main thread through the host (after

@@ -47,10 +47,6 @@ struct EventObject : Object {
         : Object(Kind::Event), manualReset(manual), signalled(initial) {}
     bool manualReset;
     bool signalled;
-    // PulseEvent releases the threads waiting at that moment: each wait remembers the pulse
-    // count it started with.
-    std::uint64_t pulses = 0;
-    std::uint64_t pulseClaimed = 0;  // auto-reset: the last pulse a waiter has taken
 };
 
 struct ThreadObject : Object {

@@ -194,24 +194,15 @@ bool NoteChanged() {
 
 namespace {
 
-bool TrySatisfy(Object& object, std::uint64_t pulseAtStart) {
+bool TrySatisfy(Object& object) {
     if (object.kind == Kind::Thread)
         return static_cast<ThreadObject&>(object).ended;
     auto& event = static_cast<EventObject&>(object);
-    if (event.signalled) {
-        if (!event.manualReset)
-            event.signalled = false;
-        return true;
-    }
-    if (event.pulses != pulseAtStart) {
-        if (event.manualReset)
-            return true;
-        if (event.pulseClaimed != event.pulses) {
-            event.pulseClaimed = event.pulses;
-            return true;
-        }
-    }
-    return false;
+    if (!event.signalled)
+        return false;
+    if (!event.manualReset)
+        event.signalled = false;
+    return true;
 }
 
 DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool messages,
@@ -225,29 +216,24 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
     ThreadState& me = CurrentThread(held);
     // The objects live in a buffer on the stack, so a wait allocates nothing. Each is held by
     // a shared pointer in case another thread closes its handle while this one sleeps.
-    struct Waited {
-        std::shared_ptr<Object> object;
-        std::uint64_t pulseAtStart;
-    };
-    alignas(Waited) std::array<std::byte, MAXIMUM_WAIT_OBJECTS * sizeof(Waited)> buffer;
+    using Held = std::shared_ptr<Object>;
+    alignas(Held) std::array<std::byte, MAXIMUM_WAIT_OBJECTS * sizeof(Held)> buffer;
     std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size(),
                                               std::pmr::null_memory_resource());
-    std::pmr::vector<Waited> waited(&arena);
-    waited.reserve(count);
+    std::pmr::vector<Held> objects(&arena);
+    objects.reserve(count);
     for (DWORD i = 0; i < count; ++i) {
         auto object = S().handles.Find(Value(handles[i]));
         if (!object || (object->kind != Kind::Event && object->kind != Kind::Thread)) {
             t_lastError = ERROR_INVALID_HANDLE;
             return WAIT_FAILED;
         }
-        const std::uint64_t pulses =
-            object->kind == Kind::Event ? static_cast<EventObject&>(*object).pulses : 0;
-        waited.push_back(Waited{std::move(object), pulses});
+        objects.push_back(std::move(object));
     }
     DWORD result = WAIT_TIMEOUT;
     auto ready = [&] {
         for (DWORD i = 0; i < count; ++i) {
-            if (TrySatisfy(*waited[i].object, waited[i].pulseAtStart)) {
+            if (TrySatisfy(*objects[i])) {
                 result = WAIT_OBJECT_0 + i;
                 return true;
             }
@@ -323,11 +309,6 @@ BOOL EventModify(HANDLE event, DWORD function) {
             return TRUE;
         case EVENT_RESET:
             object->signalled = false;
-            return TRUE;
-        case EVENT_PULSE:
-            object->signalled = false;
-            ++object->pulses;
-            wake.Note(NoteChanged());
             return TRUE;
         default:
             t_lastError = ERROR_INVALID_PARAMETER;

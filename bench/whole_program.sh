@@ -3,10 +3,10 @@
 #   start to the first presented frame (headless: until the snapshot file appears), and in a
 #   window under Xvfb to the first picture against xclock's first paint (bench/tools/x_probe);
 #   CPU of an idle chart from the threads' exact run times (/proc/PID/task/*/schedstat), in a
-#   window under Xvfb and headless, against this machine's floor: a process that only sleeps
-#   200 ms in a loop (5 wake-ups a second; the median of three), scaled to the 9 a second the
-#   program keeps (5 frames, 4 loop time-outs); xclock -update 1 beside it; and headless
-#   writing its snapshot;
+#   window under Xvfb and headless, against the design's floor: bench/tools/design_waits, a C
+#   program that does only the chart's two waits (a condition variable with a 200 ms deadline
+#   on one thread, a 250 ms poll of two pipes on the other; the median of three);
+#   xclock -update 1 beside it; and headless writing its snapshot;
 #   wake-ups a second of each thread (times each was scheduled, from schedstat);
 #   click-to-pixels latency in the window: XTest clicks at random moments, each until the
 #   window's pixels change;
@@ -34,10 +34,13 @@ if [ ! -x "$program" ]; then
 fi
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 probe=${X_PROBE:-$(dirname "$program")/bench/tools/x_probe}
-if [ ! -x "$probe" ]; then
-  echo "whole_program: no x_probe at $probe (make build)" >&2
-  exit 2
-fi
+design_waits=${DESIGN_WAITS:-$(dirname "$program")/bench/tools/design_waits}
+for helper in "$probe" "$design_waits"; do
+  if [ ! -x "$helper" ]; then
+    echo "whole_program: no $(basename "$helper") at $helper (make bench builds it)" >&2
+    exit 2
+  fi
+done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/wavecycle-budget-XXXXXX")
 children=()
@@ -158,11 +161,11 @@ headless=$!
 env $snapshot_env WAVECYCLE_HOST=headless WAVECYCLE_SNAPSHOT="$work/snapshot.png" \
   "$program" 2>"$work/snapshot.err" &
 snapshot=$!
-# The floor: a process that does nothing but wake 5 times a second. One such process's cost
-# varies by a quarter from run to run on a virtual machine; the median of three is steadier.
+# The floor: the design's own waits and no work. One such process's cost varies by a quarter
+# from run to run on a virtual machine; the median of three is steadier.
 sleepers=()
 for _ in 1 2 3; do
-  perl -e 'select(undef, undef, undef, 0.2) while 1' &
+  "$design_waits" &
   sleepers+=($!)
 done
 children+=("$window_time" "$xclock_time" "$headless" "$snapshot" "${sleepers[@]}")
@@ -217,8 +220,8 @@ cpu_xclock=$(percent "$xclock")
 cpu_headless=$(percent "$headless")
 cpu_snapshot=$(percent "$snapshot")
 cpu_sleeper=$(for pid in "${sleepers[@]}"; do percent "$pid"; echo; done | median)
-floor_cpu=$(awk -v f="$cpu_sleeper" 'BEGIN { printf "%.4f", f * 9 / 5 }')
-idle_target=$(awk -v f="$floor_cpu" 'BEGIN { printf "%.4f", 1.5 * f }')
+floor_cpu=$cpu_sleeper
+idle_target=$(awk -v f="$floor_cpu" 'BEGIN { printf "%.4f", 1.2 * f }')
 # Wake-ups a second: the main thread (its id is the process's), the busiest other thread (the
 # frame thread) and all the rest together.
 # wake_rates NAME -> "main frame rest"
@@ -278,9 +281,9 @@ report "start to first frame, headless" "$first_frame" ms 50 \
 report "start to first picture, window / xclock's" "$paint_ratio" x 0.75 \
   "medians of $starts: $paint_wavecycle ms, xclock $paint_xclock ms"
 report "idle CPU, window under Xvfb" "$cpu_window" % "$idle_target" \
-  "1.5 x floor $floor_cpu % (sleep loop $cpu_sleeper % x 9/5); xclock -update 1: $cpu_xclock %"
+  "1.2 x floor $floor_cpu % (the design's waits); xclock -update 1: $cpu_xclock %"
 report "idle CPU, headless" "$cpu_headless" % "$idle_target" \
-  "1.5 x floor $floor_cpu %; xclock -update 1: $cpu_xclock %"
+  "1.2 x floor $floor_cpu %; xclock -update 1: $cpu_xclock %"
 report "idle CPU, headless writing its snapshot" "$cpu_snapshot" % 0.2 \
   "xclock -update 1: $cpu_xclock %"
 report "wake-ups, window: main thread" "$wake_window_main" /s 4.2 "its 250 ms time-outs: 4"

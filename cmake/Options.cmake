@@ -20,6 +20,8 @@ function(wavecycle_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # The layers' builds with their test hooks (gfx/CMakeLists.txt).
+  set_target_properties(${T_NAME} PROPERTIES WAVECYCLE_TEST_HOOKS ON)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 30
                        PROPERTIES TIMEOUT 120 ${WAVECYCLE_TEST_PROPERTIES})
 endfunction()

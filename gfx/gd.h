@@ -87,7 +87,7 @@
 // Threads. CGapiDisplay and CGapiTimer may be called from any thread; DeviceToLogical takes no
 // lock, so the main thread never waits for a Flip. A surface, a font or an input is used by
 // one thread at a time (the frame thread draws; assets are loaded before it runs or on it).
-// The fault plan of gfx/testing.h is thread-safe.
+// The fault plan of gfx/testing.h (in the tests' build of the library only) is thread-safe.
 #pragma once
 
 #include <cstdint>

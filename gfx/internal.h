@@ -28,7 +28,14 @@ inline constexpr wchar_t kFirstGlyph = 32;
 // operation starts with
 //     if (const auto forced = gfx::TakeFault(gfx::testing::Operation::Flip))
 //         return *forced;
+// Only the tests' build of the library has a plan; the programs' build folds the check away.
+#ifdef WAVECYCLE_TEST_HOOKS
 std::optional<HRESULT> TakeFault(testing::Operation operation);
+#else
+constexpr std::optional<HRESULT> TakeFault(testing::Operation) {
+    return std::nullopt;
+}
+#endif
 
 // Copies src [srcLeft, srcRight) x [srcTop, srcBottom) to (x, y) of dst, clipped to both.
 // Keyed: source pixels equal to `key` are skipped. The source is not written, but its index of

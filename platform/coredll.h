@@ -135,7 +135,6 @@ inline constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
 inline constexpr DWORD MAXIMUM_WAIT_OBJECTS = 64;
 inline constexpr DWORD CREATE_SUSPENDED = 0x00000004u;
 
-inline constexpr DWORD EVENT_PULSE = 1;
 inline constexpr DWORD EVENT_RESET = 2;
 inline constexpr DWORD EVENT_SET = 3;
 
@@ -297,9 +296,6 @@ inline BOOL SetEvent(HANDLE event) {
 }
 inline BOOL ResetEvent(HANDLE event) {
     return EventModify(event, EVENT_RESET);
-}
-inline BOOL PulseEvent(HANDLE event) {
-    return EventModify(event, EVENT_PULSE);
 }
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, std::size_t stackSize,
                     LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD creationFlags,

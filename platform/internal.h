@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/coredll.h"
+#include "platform/function_ref.h"
 #include "platform/host/host.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
@@ -46,10 +47,6 @@ struct EventObject : Object {
         : Object(Kind::Event), manualReset(manual), signalled(initial) {}
     bool manualReset;
     bool signalled;
-    // PulseEvent releases the threads waiting at that moment: each wait remembers the pulse
-    // count it started with.
-    std::uint64_t pulses = 0;
-    std::uint64_t pulseClaimed = 0;  // auto-reset: the last pulse a waiter has taken
 };
 
 struct ThreadObject : Object {
@@ -193,7 +190,7 @@ H ToHandle(std::uintptr_t value) {
 // deadline passes. The main thread waits in the host and so pumps desktop events meanwhile.
 using Clock = std::chrono::steady_clock;
 bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
-               const std::function<bool()>& ready);
+               FunctionRef<bool()> ready);
 Clock::time_point DeadlineAfter(DWORD milliseconds);
 
 // Wakes a thread whose queue or sent list changed: the main thread through the host (after

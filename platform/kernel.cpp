@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <ctime>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -133,7 +136,7 @@ Clock::time_point DeadlineAfter(DWORD milliseconds) {
 }
 
 bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
-               const std::function<bool()>& ready) {
+               FunctionRef<bool()> ready) {
     State& s = S();
     ThreadState& me = CurrentThread(held);
     bool pumped = false;
@@ -191,24 +194,15 @@ bool NoteChanged() {
 
 namespace {
 
-bool TrySatisfy(Object& object, std::uint64_t pulseAtStart) {
+bool TrySatisfy(Object& object) {
     if (object.kind == Kind::Thread)
         return static_cast<ThreadObject&>(object).ended;
     auto& event = static_cast<EventObject&>(object);
-    if (event.signalled) {
-        if (!event.manualReset)
-            event.signalled = false;
-        return true;
-    }
-    if (event.pulses != pulseAtStart) {
-        if (event.manualReset)
-            return true;
-        if (event.pulseClaimed != event.pulses) {
-            event.pulseClaimed = event.pulses;
-            return true;
-        }
-    }
-    return false;
+    if (!event.signalled)
+        return false;
+    if (!event.manualReset)
+        event.signalled = false;
+    return true;
 }
 
 DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool messages,
@@ -220,22 +214,26 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
     }
     std::unique_lock held(S().lock);
     ThreadState& me = CurrentThread(held);
-    std::vector<std::shared_ptr<Object>> objects;
-    std::vector<std::uint64_t> pulseAtStart;
+    // The objects live in a buffer on the stack, so a wait allocates nothing. Each is held by
+    // a shared pointer in case another thread closes its handle while this one sleeps.
+    using Held = std::shared_ptr<Object>;
+    alignas(Held) std::array<std::byte, MAXIMUM_WAIT_OBJECTS * sizeof(Held)> buffer;
+    std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size(),
+                                              std::pmr::null_memory_resource());
+    std::pmr::vector<Held> objects(&arena);
+    objects.reserve(count);
     for (DWORD i = 0; i < count; ++i) {
         auto object = S().handles.Find(Value(handles[i]));
         if (!object || (object->kind != Kind::Event && object->kind != Kind::Thread)) {
             t_lastError = ERROR_INVALID_HANDLE;
             return WAIT_FAILED;
         }
-        pulseAtStart.push_back(
-            object->kind == Kind::Event ? static_cast<EventObject&>(*object).pulses : 0);
         objects.push_back(std::move(object));
     }
     DWORD result = WAIT_TIMEOUT;
     auto ready = [&] {
         for (DWORD i = 0; i < count; ++i) {
-            if (TrySatisfy(*objects[i], pulseAtStart[i])) {
+            if (TrySatisfy(*objects[i])) {
                 result = WAIT_OBJECT_0 + i;
                 return true;
             }
@@ -311,11 +309,6 @@ BOOL EventModify(HANDLE event, DWORD function) {
             return TRUE;
         case EVENT_RESET:
             object->signalled = false;
-            return TRUE;
-        case EVENT_PULSE:
-            object->signalled = false;
-            ++object->pulses;
-            wake.Note(NoteChanged());
             return TRUE;
         default:
             t_lastError = ERROR_INVALID_PARAMETER;

@@ -65,26 +65,6 @@ TEST_F(KernelTest, AutoResetEventReleasesOneOfTwoWaiters) {
     CloseHandle(event);
 }
 
-TEST_F(KernelTest, PulseReleasesTheWaiterAndLeavesTheEventReset) {
-    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::atomic<bool> waiting{false};
-    std::atomic<DWORD> result{WAIT_FAILED};
-    std::thread waiter([&] {
-        waiting = true;
-        result = WaitForSingleObject(event, 5000);
-    });
-    ASSERT_TRUE(Eventually([&] { return waiting.load(); }));
-    // The waiter may not be blocked yet; pulse until it has been released.
-    ASSERT_TRUE(Eventually([&] {
-        PulseEvent(event);
-        return result.load() != WAIT_FAILED;
-    }));
-    waiter.join();
-    EXPECT_EQ(result.load(), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
-    CloseHandle(event);
-}
-
 TEST_F(KernelTest, ThreadHandleIsSignalledWhenTheThreadEnds) {
     Flag flag;
     DWORD id = 0;

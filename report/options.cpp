@@ -188,8 +188,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     } catch (const CLI::ParseError& e) {
         ParsedCommandLine result;
         result.exitCode = kExitUsage;
-        result.error = std::string(kProgram) + ": " + EscapedText(e.what()) + " (see " +
-                       kProgram + " --help)\n";
+        result.error = std::string(kProgram) + ": " + EscapedText(e.what()) + " (see " + kProgram +
+                       " --help)\n";
         return result;
     }
 

@@ -303,7 +303,8 @@ void DrawPanel(cairo_t* cr, const Report& report, std::size_t index, const Panel
         SetColour(cr, kGrey);
         Text(cr, end + 6, valuesTop, TrendText(reading));
         SetFont(cr, 8);
-        Text(cr, left + 8, valuesTop + 10, "next critical " +
+        Text(cr, left + 8, valuesTop + 10,
+             "next critical " +
                  (person.nextCritical[c] ? DateText(*person.nextCritical[c]) : std::string("-")));
     }
 

@@ -139,7 +139,8 @@ TEST_F(SheetTest, PdfIsOneA4PageHoldingEveryNumberOfTheTextReport) {
                                       PercentText(person.cycles[c].percent) + " " +
                                       TrendText(person.cycles[c]);
             EXPECT_NE(words.find(value), std::string::npos) << value;
-            EXPECT_NE(words.find("next critical " + DateText(person.nextCritical[c])),
+            ASSERT_TRUE(person.nextCritical[c].has_value()) << c;
+            EXPECT_NE(words.find("next critical " + DateText(*person.nextCritical[c])),
                       std::string::npos)
                 << c;
         }

@@ -70,6 +70,10 @@ void InstallSignalWatcher() {
     pthread_atfork(nullptr, nullptr, UnblockCloseSignalsInChild);
 }
 
+// The chart's window: its title, and its class (the title followed by " WndCls").
+constexpr wchar_t kWindowTitle[] = L"Wavecycle";
+constexpr wchar_t kWindowClass[] = L"Wavecycle WndCls";
+
 constexpr char kUsage[] =
     "Usage: wavecycle [--help | --version]\n"
     "A biorhythm chart of three people in a 240 x 320 window. It takes no other arguments: the\n"
@@ -180,9 +184,7 @@ int Farewell(int status, host::DisplayTrouble trouble) {
                          display != nullptr && *display != '\0' ? " does not answer" : "");
             return 1;
         case host::DisplayTrouble::Lost:
-            std::fprintf(stderr,
-                         "wavecycle: the display went away; the run was ended as its window's "
-                         "close button ends it\n");
+            std::fputs(host::kDisplayLostLine, stderr);
             return 1;
         case host::DisplayTrouble::None:
             break;
@@ -211,6 +213,11 @@ int main(int argc, char** argv) {
     if (const int answered = AnswerArguments(argc, argv); answered >= 0)
         return answered;
     InstallSignalWatcher();
+    // One copy at a time, held from before the store is read until the process is gone; a start
+    // that found the running copy goes on only to bring it forward.
+    if (platform::detail::ClaimInstance(kWindowClass, kWindowTitle) ==
+        platform::detail::ClaimResult::Refused)
+        return 1;
     std::string error;  // already on stderr; the default host serves
     host::InstallHost(host::CreateHostFromEnvironment(&error));
     const HINSTANCE instance = InstanceFromResourceTable(&kProgramResources);

@@ -110,6 +110,10 @@ enum class DisplayTrouble {
     Lost,     // the display went away under the open window; the device was asked to close
 };
 
+// The program's one line for a lost display, wherever the loss ends the process.
+inline constexpr char kDisplayLostLine[] =
+    "wavecycle: the display went away; the run was ended as its window's close button ends it\n";
+
 struct WindowDescription {
     std::string title;  // UTF-8
     Image icon;         // may be empty

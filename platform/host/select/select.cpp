@@ -49,7 +49,7 @@ std::unique_ptr<Host> CreateHostFromEnvironment(std::string* error) {
     if (error != nullptr) {
         *error = messages;
     }
-    return std::make_unique<SdlHost>(scale);
+    return std::make_unique<SdlHost>(scale, /*wholeRun=*/true);
 }
 
 }  // namespace host

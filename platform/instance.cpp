@@ -222,6 +222,12 @@ Take TakeClassLocked(Service& service, const std::wstring& className) {
     }
     if (service.stopPipe[0] < 0 && pipe2(service.stopPipe, O_CLOEXEC) != 0)
         service.stopPipe[0] = service.stopPipe[1] = -1;
+    // The bound name is the longer of the two.
+    if (!SocketPathFits(held.socketPath + "." + std::to_string(getpid()) + ".new"))
+        std::fprintf(stderr,
+                     "wavecycle: the runtime folder %s is too long a path for the single-instance "
+                     "check's socket; a second start cannot bring this window forward\n",
+                     folder.c_str());
     held.listenFd = ListenAt(held.socketPath);
     if (held.listenFd >= 0 && service.stopPipe[0] >= 0) {
         try {
@@ -301,6 +307,13 @@ ClaimResult ClaimInstance(const std::wstring& className, const std::wstring& tit
             return ClaimResult::SecondStart;
         }
         const int holder = ReadPidFile(lockPath);
+        if (!SocketPathFits(socketPath)) {
+            std::fprintf(stderr,
+                         "wavecycle: another copy (pid %d) is running; the runtime folder %s is "
+                         "too long a path for a socket to ask its window to the front\n",
+                         holder, folder.c_str());
+            return ClaimResult::Refused;
+        }
         if (outcome == Outcome::Silent) {
             std::fprintf(stderr,
                          "wavecycle: another copy (pid %d) is running but does not answer (is it "

@@ -76,6 +76,11 @@ bool SendAll(int fd, const std::string& text) {
     return true;
 }
 
+bool SocketPathFits(const std::string& path) {
+    sockaddr_un address;
+    return MakeAddress(path, address);
+}
+
 bool BindUnix(int fd, const std::string& path) {
     sockaddr_un address;
     return MakeAddress(path, address) &&

@@ -30,6 +30,8 @@ int PeerUid(int fd, int* pid);
 // One line, without its newline; false at the end, an error, a time-out or past `limit`.
 bool ReadLine(int fd, std::string& line, std::size_t limit);
 bool SendAll(int fd, const std::string& text);
+// False for a path longer than a socket's address holds (107 bytes), as for any failure.
+bool SocketPathFits(const std::string& path);
 bool BindUnix(int fd, const std::string& path);
 bool ConnectUnix(int fd, const std::string& path);
 

@@ -156,6 +156,8 @@ for _ in $(seq "$restart_runs"); do
   # The new copy must run, with the old copy's date: its own save at its end keeps it.
   if [ -z "$(window_of "$new")" ]; then
     nocopy=$((nocopy + 1))
+    kill -0 "$new" 2>/dev/null && echo "  no new copy: still running" ||
+      echo "  no new copy: $(head -c 300 "$dir/new.err")"
   fi
   kill -TERM "$new" 2>/dev/null
   await "$new"

@@ -20,6 +20,7 @@
 // and its UTF-8 in hex, or "-" for none. Answers: "FOUND <handle>", "OK" or "NONE".
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -128,6 +129,16 @@ bool DecodeText(const std::string& field, bool& present, std::wstring& text) {
     return true;
 }
 
+// A close signal sent but not yet taken by the program's watcher (main.cpp) is an ending too:
+// a start right after SIGTERM must wait for this copy, not raise it.
+bool Ending() {
+    sigset_t pending;
+    return Svc().ending.load() ||
+           (sigpending(&pending) == 0 &&
+            (sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1 ||
+             sigismember(&pending, SIGHUP) == 1));
+}
+
 std::string Answer(const std::string& request) {
     char verb[8] = {};
     char first[kMaxLine] = {};
@@ -136,7 +147,7 @@ std::string Answer(const std::string& request) {
     if (fields == 3 && std::strcmp(verb, "FIND") == 0) {
         bool hasClass, hasTitle;
         std::wstring className, title;
-        if (Svc().ending.load() || !DecodeText(first, hasClass, className) ||
+        if (Ending() || !DecodeText(first, hasClass, className) ||
             !DecodeText(second, hasTitle, title))
             return "NONE\n";
         const std::uint64_t handle =

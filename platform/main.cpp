@@ -92,8 +92,8 @@ constexpr char kUsage[] =
     "  TZ                  the time zone of today's date\n"
     "\n"
     "Exit status: 0 when the run ended well or another copy was brought to the front, 1 when\n"
-    "it ended on an error (no display, the display lost, the drawing failing), 2 for an\n"
-    "argument it does not take.\n";
+    "it ended on an error (no display, the display lost, the drawing failing, the dates not\n"
+    "saved, a running copy that does not answer), 2 for an argument it does not take.\n";
 
 // Shown as typed, but a control character (a newline among them) or a byte that is no UTF-8
 // is escaped, so the message stays one line.

@@ -257,16 +257,20 @@ Take TakeClassLocked(Service& service, const std::wstring& className) {
 
 enum class Outcome { Answered, Silent, Unanswered };
 
-// One request to the socket at `path`; *peer: the pid listening there.
+// One request to the socket at `path`; *peer: the pid listening there. Only a time-out is
+// silence: a holder that goes while it is asked (the connection reset or closed) is not there.
 Outcome Ask(const std::string& path, const std::string& request, std::string& reply, int* peer) {
     UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.Get() < 0 || !ConnectUnix(fd.Get(), path))
-        return Outcome::Unanswered;  // nobody listens (yet, or any more)
-    SetIoTimeouts(fd.Get(), kIoTimeoutMs);
+    if (fd.Get() < 0)
+        return Outcome::Unanswered;
+    SetIoTimeouts(fd.Get(), kIoTimeoutMs);  // also a connect to a backlog that is full
+    const auto timedOut = [] { return errno == EAGAIN || errno == EWOULDBLOCK; };
+    if (!ConnectUnix(fd.Get(), path))
+        return timedOut() ? Outcome::Silent : Outcome::Unanswered;
     if (PeerUid(fd.Get(), peer) != static_cast<int>(geteuid()))
         return Outcome::Unanswered;
     if (!SendAll(fd.Get(), request) || !ReadLine(fd.Get(), reply, kMaxLine))
-        return Outcome::Silent;
+        return timedOut() ? Outcome::Silent : Outcome::Unanswered;
     return Outcome::Answered;
 }
 

@@ -54,12 +54,15 @@ bool ReadLine(int fd, std::string& line, std::size_t limit) {
         const ssize_t n = read(fd, &c, 1);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ECONNRESET;  // the end, told apart from a time-out
         if (n <= 0)
             return false;
         if (c == '\n')
             return true;
         line += c;
     }
+    errno = EMSGSIZE;
     return false;
 }
 
@@ -69,6 +72,8 @@ bool SendAll(int fd, const std::string& text) {
         const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ECONNRESET;
         if (n <= 0)
             return false;
         done += static_cast<std::size_t>(n);

@@ -27,7 +27,8 @@ class UniqueFd {
 void SetIoTimeouts(int fd, int ms);
 // The user id of the socket's peer (-1 when unknown), and its pid.
 int PeerUid(int fd, int* pid);
-// One line, without its newline; false at the end, an error, a time-out or past `limit`.
+// One line, without its newline; false at the end (errno ECONNRESET), an error, a time-out
+// (EAGAIN) or past `limit`.
 bool ReadLine(int fd, std::string& line, std::size_t limit);
 bool SendAll(int fd, const std::string& text);
 // False for a path longer than a socket's address holds (107 bytes), as for any failure.

@@ -2,6 +2,16 @@
 // nothing in the chart program.
 #include "app/rhythm_app.h"
 
+#include <atomic>
+
+#include "platform/instance.h"
+
+namespace {
+
+std::atomic<bool> g_saveFailed{false};
+
+}  // namespace
+
 CRhythmApp::CRhythmApp(const APPCONFIG& config) : CFullScreenApp(config) {
     for (int i = 0; i < kEntries; ++i) {
         Day[i] = kDefaultDay;
@@ -13,14 +23,25 @@ CRhythmApp::CRhythmApp(const APPCONFIG& config) : CFullScreenApp(config) {
     EditIndex = -1;
 }
 
-// The frame thread has ended by now (Run returned, or never started one), so no lock.
+// The frame thread has ended by now (Run returned, or never started one), so no lock. A start
+// that only brought the running copy forward saves nothing: the dates are that copy's to save.
 CRhythmApp::~CRhythmApp() {
-    SaveDateSet(Month, Day, Year, Shown);
+    if (!platform::AnotherCopyRuns()) {
+        g_saveFailed = !SaveDateSet(Month, Day, Year, Shown);
+    }
+}
+
+bool CRhythmApp::SaveFailed() {
+    return g_saveFailed.load();
 }
 
 HRESULT CRhythmApp::LoadSettings() {
-    // A store that is not a registry file is kept aside now, before the exit's save replaces it.
-    KeepUnreadableStore(LoadDateSet(Month, Day, Year, Shown));
+    const StoreStatus status = LoadDateSet(Month, Day, Year, Shown);
+    if (!platform::AnotherCopyRuns()) {
+        // A store that is not a registry file is kept aside now, before the exit's save
+        // replaces it; one that cannot be read at all is said now, not only when the save fails.
+        KeepUnreadableStore(status);
+    }
     return S_OK;
 }
 

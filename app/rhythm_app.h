@@ -39,6 +39,10 @@ class CRhythmApp : public CFullScreenApp {
     // Reads the date set from the settings store; called once, by the constructor.
     virtual HRESULT LoadSettings();
 
+    // Whether the last object's save at its destruction failed (said on stderr then): the
+    // program then ends with status 1.
+    static bool SaveFailed();
+
   protected:
     // Steps of DrawFrame, with the chart state lock held.
     HRESULT DrawChartScreen(CGapiSurface& backBuffer);

@@ -80,6 +80,7 @@ void PumpHostOnce() {
 }
 
 void PostCloseToForeground() {
+    NoteEnding();  // a start from now on waits for this copy to end, rather than raise it
     HostWake wake;
     std::lock_guard guard(S().lock);
     std::uintptr_t target = S().foreground;

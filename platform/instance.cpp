@@ -1,26 +1,23 @@
-// Single instance across processes.
+// One copy at a time, across processes.
 //
-// Every process with a top-level window listens on a Unix domain socket <pid>.sock in a
-// folder only this user can enter: $XDG_RUNTIME_DIR/wavecycle, or /tmp/wavecycle-<uid> when
-// that is unset. Another process's FindWindowW asks each socket in turn; SetForegroundWindow
-// on what it found asks the owner to raise that window. Both ends check the peer's user id.
-// A socket is bound as <pid>.new and renamed once it listens, so every <pid>.sock answers. A
-// socket that does not answer is skipped, and removed only when its process is gone: a
-// refused connection alone may be an older start caught before it listens.
+// Each window class has a lock file <hash>.lock and a socket <hash>.sock in a folder only this
+// user can enter (runtime_folder.cpp). The first process to claim a class (the program's
+// start-up does, before anything reads the store; any other process when it creates its first
+// top-level window of the class) takes the lock and holds it until the process is gone, the
+// kernel freeing it should the process die; so the holder's last save is over before anyone
+// else can take it. The holder listens on the socket, bound at a name of its own and renamed
+// once it listens, and answers look-ups of its published windows there, and raise requests.
 //
-// Many starts at once must still give one copy, so the look-up and the publishing are one step:
-// a process that has no window yet and looks a class up first takes start-<hash>.lock for that
-// class (flock, released by the kernel should the process die), and holds it while the look-up
-// finds nothing, until its first top-level window listens or the process ends. A holder unlinks
-// the file before it lets go, so whoever then gets the lock on the old file tries again.
+// A start that cannot take the lock asks the socket: a window found makes it a second start
+// (it raises that window and writes nothing); a holder without one (still starting, or ending:
+// from its close request on it shows none) is waited for, a few seconds, until its lock is
+// free; a holder that takes a connection and gives no answer (stopped) is named and refused.
 //
-// Tests run side by side, so a test device (platform::testing::ResetDevice) uses a folder of
-// its own inside that one, which a child process can join by name. Only a process that listens
-// or takes a start lock creates folders, and the last one to leave a folder empty removes it.
+// Tests run side by side, so a test device (platform::testing::ResetDevice) uses a folder of its
+// own inside that one, which a child process can join by name.
 //
-// Requests are one line each: "FIND <class> <title>" and "RAISE <handle>", where a text is
-// "=" and its UTF-8 in hex, or "-" for none. Answers: "FOUND <handle>", "OK" or "NONE".
-#include <dirent.h>
+// Requests are one line each: "FIND <class> <title>" and "RAISE <handle>", where a text is "="
+// and its UTF-8 in hex, or "-" for none. Answers: "FOUND <handle>", "OK" or "NONE".
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,17 +27,20 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <map>
 #include <system_error>
 #include <thread>
 
+#include "platform/instance.h"
 #include "platform/internal.h"
+#include "platform/system_calls.h"
 
 namespace platform::detail {
 
@@ -48,142 +48,54 @@ namespace {
 
 constexpr std::size_t kMaxLine = 4096;
 constexpr int kIoTimeoutMs = 2000;
-constexpr char kSocketSuffix[] = ".sock";
-constexpr char kUnreadySuffix[] = ".new";  // bound, not yet listening
-// Another process may remove an empty folder between our mkdir and our bind.
-constexpr int kStartAttempts = 3;
-// A start that has held its lock this long without a window is taken to be stuck.
-constexpr auto kStartLockWait = std::chrono::seconds(10);
+// How long a start waits for a holder that shows no window, starting or ending.
+constexpr auto kHolderWait = std::chrono::seconds(5);
 
-struct StartLock {
-    std::string path;
-    int fd = -1;
+struct Held {
+    std::wstring folded;  // the class as the device compares names
+    std::string lockPath, socketPath;
+    int lockFd = -1, listenFd = -1;
 };
 
 struct Service {
     std::mutex lock;
-    std::string space;       // empty: the user's own programs; else a test device's name
-    std::string socketPath;  // ours, while listening
-    int listenFd = -1;
+    std::string space;  // empty: the user's own programs; else a test device's name
+    std::vector<Held> held;
     int stopPipe[2] = {-1, -1};
-    std::thread thread;
+    std::vector<std::thread> listeners;
     bool exitHookInstalled = false;
-    bool warned = false;
-    std::vector<StartLock> startLocks;  // held while this process starts
-    bool lockWarned = false;
+    std::atomic<bool> ending{false};
     SecondStart secondStart = SecondStart::No;
+    // A start that found the holder's window: where it was.
+    std::wstring claimedClass;
+    int claimedPid = 0;
+    std::uint64_t claimedHandle = 0;
+    std::map<int, std::string> socketOf;  // where each pid found was asked
 };
 
 Service& Svc() {
-    static Service* service = new Service;  // the listener may outlive static destruction
+    static Service* service = new Service;  // the listeners may outlive static destruction
     return *service;
 }
 
-enum class Make { Yes, No };
-
-// A folder of our own: created 0700 if missing (when asked to), and refused unless it is a
-// real directory of this user that nobody else may enter. *vanished: it or its parent went
-// while being made, removed by another process that found it empty.
-bool PrivateFolder(const std::string& path, Make make, bool* vanished) {
-    if (make == Make::Yes && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        *vanished = errno == ENOENT;
-        return false;
-    }
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0) {
-        *vanished = make == Make::Yes && errno == ENOENT;
-        return false;
-    }
-    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
-}
-
-std::string BaseFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/')
-        return std::string(runtime) + "/wavecycle";
-    return "/tmp/wavecycle-" + std::to_string(geteuid());
-}
-
-// Empty when the folder is unfit, or missing and not to be made.
-std::string FolderFor(const std::string& space, Make make, bool* vanished = nullptr) {
-    bool gone = false;
-    std::string folder = BaseFolder();
-    bool fit = PrivateFolder(folder, make, &gone);
-    if (fit && !space.empty()) {
-        folder += "/device-" + space;
-        fit = PrivateFolder(folder, make, &gone);
-    }
-    if (vanished != nullptr)
-        *vanished = gone;
-    return fit ? folder : std::string();
-}
-
-// The folders this process used, each only once empty (a test device's, then the base), so
-// that nothing collects between runs. A start that finds one gone makes it again.
-void RemoveEmptyFolders(const std::string& space) {
-    const std::string folder = FolderFor(space, Make::No);
-    if (folder.empty() || rmdir(folder.c_str()) != 0 || space.empty())
-        return;
-    rmdir(BaseFolder().c_str());
-}
-
-// Unlinked while still held: a process that waits on the old file then finds it gone and
-// takes a new one.
-void DropStartLock(const StartLock& held) {
-    unlink(held.path.c_str());
-    close(held.fd);
-}
-
-void ReleaseStartLocksLocked(Service& service) {
-    if (service.startLocks.empty())
-        return;
-    for (const StartLock& held : service.startLocks)
-        DropStartLock(held);
-    service.startLocks.clear();
-    RemoveEmptyFolders(service.space);
-}
-
-// One lock per class name as the device compares them (case aside), named by its FNV-1a hash.
-std::string StartLockName(const std::wstring& className) {
+std::wstring Folded(const std::wstring& text) {
     std::wstring folded;
-    for (wchar_t c : className)
+    for (wchar_t c : text)
         folded += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return folded;
+}
+
+// The class's two names in the folder, by the FNV-1a hash of the folded name.
+std::string ClassPath(const std::string& folder, const std::wstring& className, const char* ext) {
     std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : ToUtf8(folded)) {
+    for (unsigned char c : ToUtf8(Folded(className))) {
         hash ^= c;
         hash *= 1099511628211ull;
     }
-    char name[40];
-    std::snprintf(name, sizeof name, "start-%016llx.lock", static_cast<unsigned long long>(hash));
-    return name;
-}
-
-// The lock on the file now at `path`, or -1 when another process holds it. A file unlinked by
-// its holder meanwhile is no lock at all: *retry then asks for another go.
-int TryStartLock(const std::string& path, bool* retry) {
-    *retry = false;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        *retry = errno == ENOENT;  // the folder went, removed by a process that left it empty
-        return -1;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return -1;
-    }
-    struct stat mine{};
-    struct stat named{};
-    if (fstat(fd, &mine) != 0 || lstat(path.c_str(), &named) != 0 || mine.st_dev != named.st_dev ||
-        mine.st_ino != named.st_ino) {
-        close(fd);
-        *retry = true;
-        return -1;
-    }
-    return fd;
-}
-
-bool ProcessGone(pid_t pid) {
-    return kill(pid, 0) != 0 && errno == ESRCH;
+    char name[48];
+    std::snprintf(name, sizeof name, "/class-%016llx.%s", static_cast<unsigned long long>(hash),
+                  ext);
+    return folder + name;
 }
 
 std::string Hex(const std::string& text) {
@@ -197,22 +109,11 @@ std::string Hex(const std::string& text) {
 }
 
 bool Unhex(const std::string& hex, std::string& out) {
-    if (hex.size() % 2 != 0)
+    if (hex.size() % 2 != 0 || hex.find_first_not_of("0123456789abcdef") != std::string::npos)
         return false;
     out.clear();
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        int value = 0;
-        for (std::size_t k = 0; k < 2; ++k) {
-            const char c = hex[i + k];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                     : -1;
-            if (digit < 0)
-                return false;
-            value = value * 16 + digit;
-        }
-        out += static_cast<char>(value);
-    }
+    for (std::size_t i = 0; i < hex.size(); i += 2)
+        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return true;
 }
 
@@ -221,94 +122,43 @@ std::string EncodeText(const std::wstring* text) {
 }
 
 bool DecodeText(const std::string& field, bool& present, std::wstring& text) {
-    if (field == "-") {
-        present = false;
-        return true;
-    }
+    present = field != "-";
     std::string utf8;
-    if (field.empty() || field[0] != '=' || !Unhex(field.substr(1), utf8))
+    if (present && (field.empty() || field[0] != '=' || !Unhex(field.substr(1), utf8)))
         return false;
-    present = true;
     text = FromUtf8(utf8);
     return true;
 }
 
-std::vector<std::string> Split(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (start <= line.size()) {
-        const std::size_t end = line.find(' ', start);
-        fields.push_back(
-            line.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return fields;
-}
-
-void SetTimeouts(int fd) {
-    timeval timeout{kIoTimeoutMs / 1000, (kIoTimeoutMs % 1000) * 1000};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-}
-
-bool PeerIsUs(int fd, pid_t* pid) {
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    if (pid != nullptr)
-        *pid = credentials.pid;
-    return credentials.uid == geteuid();
-}
-
-bool ReadLine(int fd, std::string& line) {
-    line.clear();
-    char c;
-    while (line.size() < kMaxLine) {
-        const ssize_t n = read(fd, &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        if (c == '\n')
-            return true;
-        line += c;
-    }
-    return false;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+// A close signal sent but not yet taken by the program's watcher (main.cpp) is an ending too:
+// a start right after SIGTERM must wait for this copy, not raise it.
+bool Ending() {
+    sigset_t pending;
+    return Svc().ending.load() ||
+           (sigpending(&pending) == 0 &&
+            (sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1 ||
+             sigismember(&pending, SIGHUP) == 1));
 }
 
 std::string Answer(const std::string& request) {
-    const auto fields = Split(request);
-    if (fields.size() == 3 && fields[0] == "FIND") {
+    char verb[8] = {};
+    char first[kMaxLine] = {};
+    char second[kMaxLine] = {};
+    const int fields = std::sscanf(request.c_str(), "%7s %4095s %4095s", verb, first, second);
+    if (fields == 3 && std::strcmp(verb, "FIND") == 0) {
         bool hasClass, hasTitle;
         std::wstring className, title;
-        if (!DecodeText(fields[1], hasClass, className) || !DecodeText(fields[2], hasTitle, title))
+        if (Ending() || !DecodeText(first, hasClass, className) ||
+            !DecodeText(second, hasTitle, title))
             return "NONE\n";
         const std::uint64_t handle =
             FindPublishedWindow(hasClass ? &className : nullptr, hasTitle ? &title : nullptr);
         return handle ? "FOUND " + std::to_string(handle) + "\n" : std::string("NONE\n");
     }
-    if (fields.size() == 2 && fields[0] == "RAISE") {
+    if (fields == 2 && std::strcmp(verb, "RAISE") == 0) {
         char* end = nullptr;
-        const unsigned long long handle = std::strtoull(fields[1].c_str(), &end, 10);
-        if (end == nullptr || *end != '\0')
-            return "NONE\n";
-        return QueueRaise(handle) ? "OK\n" : "NONE\n";
+        const unsigned long long handle = std::strtoull(first, &end, 10);
+        return *end == '\0' && QueueRaise(handle) ? "OK\n" : "NONE\n";
     }
     return "NONE\n";
 }
@@ -323,351 +173,254 @@ void Serve(int listenFd, int stopFd) {
         }
         if (fds[1].revents != 0)
             return;
-        if ((fds[0].revents & POLLIN) == 0)
+        const UniqueFd client(accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC));
+        if (client.Get() < 0)
             continue;
-        const int client = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;
-        SetTimeouts(client);
+        SetIoTimeouts(client.Get(), kIoTimeoutMs);
         std::string request;
-        if (PeerIsUs(client, nullptr) && ReadLine(client, request))
-            WriteAll(client, Answer(request));
-        close(client);
+        if (PeerUid(client.Get(), nullptr) == static_cast<int>(geteuid()) &&
+            ReadLine(client.Get(), request, kMaxLine))
+            SendAll(client.Get(), Answer(request));
     }
 }
 
-void StopLocked(Service& service) {
-    if (service.listenFd < 0)
-        return;
-    const char stop = 1;
-    if (write(service.stopPipe[1], &stop, 1) < 0) {
-        // The listener then only ends with the process; the socket goes now all the same.
-    }
-    if (service.thread.joinable())
-        service.thread.join();
-    close(service.listenFd);
-    close(service.stopPipe[0]);
-    close(service.stopPipe[1]);
-    service.listenFd = -1;
-    unlink(service.socketPath.c_str());
-    RemoveEmptyFolders(service.space);
-    service.socketPath.clear();
-}
-
+// Everything goes while the lock is still ours (the descriptor closes after this), so it can
+// never remove what the next holder made.
 void RemoveAtExit() {
     Service& service = Svc();
     std::lock_guard guard(service.lock);
-    if (service.listenFd >= 0)
-        unlink(service.socketPath.c_str());
-    ReleaseStartLocksLocked(service);
-    RemoveEmptyFolders(service.space);
+    for (const Held& held : service.held) {
+        unlink(held.socketPath.c_str());
+        unlink(held.lockPath.c_str());
+    }
+    RemoveEmptyRuntimeFolders(service.space);
 }
 
-void InstallExitHookLocked(Service& service) {
+// Listening at `path`: bound under a name of our own first, so that nobody finds a socket that
+// does not answer yet; the rename replaces what a dead holder left.
+int ListenAt(const std::string& path) {
+    const std::string unready = path + "." + std::to_string(getpid()) + ".new";
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    unlink(unready.c_str());
+    if (fd.Get() < 0 || !BindUnix(fd.Get(), unready))
+        return -1;
+    if (chmod(unready.c_str(), 0600) != 0 || listen(fd.Get(), 16) != 0 ||
+        rename(unready.c_str(), path.c_str()) != 0) {
+        unlink(unready.c_str());
+        return -1;
+    }
+    return fd.Release();
+}
+
+enum class Take { Taken, HeldElsewhere, Failed };
+
+// Takes the class's lock when nobody holds it, and then listens for it. Lock held.
+Take TakeClassLocked(Service& service, const std::wstring& className) {
+    const std::wstring folded = Folded(className);
+    for (const Held& held : service.held) {
+        if (held.folded == folded)
+            return Take::Taken;
+    }
+    const std::string folder = RuntimeFolder(service.space, true);
+    if (folder.empty())
+        return Take::Failed;
+    Held held{folded, ClassPath(folder, className, "lock"), ClassPath(folder, className, "sock")};
+    const LockResult locked = TryLockFile(held.lockPath, &held.lockFd);
+    if (locked != LockResult::Locked)
+        return locked == LockResult::Busy ? Take::HeldElsewhere : Take::Failed;
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(held.lockFd, 0) != 0 || pwrite(held.lockFd, pid.data(), pid.size(), 0) < 0) {
+        // The pid only names us in another start's line.
+    }
+    if (service.stopPipe[0] < 0 && pipe2(service.stopPipe, O_CLOEXEC) != 0)
+        service.stopPipe[0] = service.stopPipe[1] = -1;
+    // The bound name is the longer of the two.
+    if (!SocketPathFits(held.socketPath + "." + std::to_string(getpid()) + ".new"))
+        std::fprintf(stderr,
+                     "wavecycle: the runtime folder %s is too long a path for the single-instance "
+                     "check's socket; a second start cannot bring this window forward\n",
+                     folder.c_str());
+    held.listenFd = ListenAt(held.socketPath);
+    if (held.listenFd >= 0 && service.stopPipe[0] >= 0) {
+        try {
+            service.listeners.emplace_back(Serve, held.listenFd, service.stopPipe[0]);
+        } catch (const std::system_error&) {
+            unlink(held.socketPath.c_str());  // held, not found: still one copy
+        }
+    }
+    service.held.push_back(held);
     if (!service.exitHookInstalled) {
         service.exitHookInstalled = true;
         std::atexit(RemoveAtExit);
     }
+    return Take::Taken;
 }
 
-bool MakeAddress(const std::string& path, sockaddr_un& address) {
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path)
+enum class Outcome { Answered, Silent, Unanswered };
+
+// One request to the socket at `path`; *peer: the pid listening there. Only a time-out is
+// silence: a holder that goes while it is asked (the connection reset or closed) is not there.
+Outcome Ask(const std::string& path, const std::string& request, std::string& reply, int* peer) {
+    UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.Get() < 0)
+        return Outcome::Unanswered;
+    SetIoTimeouts(fd.Get(), kIoTimeoutMs);  // also a connect to a backlog that is full
+    const auto timedOut = [] { return errno == EAGAIN || errno == EWOULDBLOCK; };
+    if (!ConnectUnix(fd.Get(), path))
+        return timedOut() ? Outcome::Silent : Outcome::Unanswered;
+    if (PeerUid(fd.Get(), peer) != static_cast<int>(geteuid()))
+        return Outcome::Unanswered;
+    if (!SendAll(fd.Get(), request) || !ReadLine(fd.Get(), reply, kMaxLine))
+        return timedOut() ? Outcome::Silent : Outcome::Unanswered;
+    return Outcome::Answered;
+}
+
+bool AskFind(const std::string& path, const std::wstring* className, const std::wstring* title,
+             int& pid, std::uint64_t& handle, Outcome* outcome = nullptr) {
+    std::string reply;
+    int peer = 0;
+    const Outcome result =
+        Ask(path, "FIND " + EncodeText(className) + " " + EncodeText(title) + "\n", reply, &peer);
+    if (outcome != nullptr)
+        *outcome = result;
+    unsigned long long value = 0;
+    char rest = 0;
+    if (result != Outcome::Answered ||
+        std::sscanf(reply.c_str(), "FOUND %llu%c", &value, &rest) != 1 || value == 0 ||
+        (value & 3) != 0)
         return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    pid = peer;
+    handle = value;
+    std::lock_guard guard(Svc().lock);
+    Svc().socketOf[peer] = path;
     return true;
-}
-
-// Listening at `path`, or -1 (folderGone: the folder went before the bind). Bound under the
-// unready name first, so that nobody finds the socket before it answers.
-int ListenAt(const std::string& folder, const std::string& path, bool& folderGone) {
-    folderGone = false;
-    const std::string unready = folder + "/" + std::to_string(getpid()) + kUnreadySuffix;
-    sockaddr_un address;
-    if (!MakeAddress(unready, address) || path.size() >= sizeof address.sun_path)
-        return -1;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    unlink(unready.c_str());  // left by a dead process that had our pid
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        folderGone = errno == ENOENT;
-        close(fd);
-        return -1;
-    }
-    // The rename replaces whatever a dead process with our pid left at the final name.
-    if (chmod(unready.c_str(), 0600) != 0 || listen(fd, 16) != 0 ||
-        rename(unready.c_str(), path.c_str()) != 0) {
-        close(fd);
-        unlink(unready.c_str());
-        return -1;
-    }
-    return fd;
-}
-
-bool StartLocked(Service& service) {
-    std::string folder;
-    std::string path;
-    int fd = -1;
-    bool folderGone = true;
-    for (int attempt = 0; attempt < kStartAttempts && fd < 0 && folderGone; ++attempt) {
-        folder = FolderFor(service.space, Make::Yes, &folderGone);
-        if (folder.empty() && folderGone)
-            continue;
-        if (folder.empty()) {
-            if (!service.warned) {
-                std::fprintf(stderr,
-                             "wavecycle: no private folder for the single-instance check; going "
-                             "on without it\n");
-                service.warned = true;
-            }
-            return false;
-        }
-        path = folder + "/" + std::to_string(getpid()) + kSocketSuffix;
-        sockaddr_un address;
-        if (!MakeAddress(path, address)) {  // the longer of its two names
-            if (!service.warned) {
-                std::fprintf(stderr,
-                             "wavecycle: the runtime folder %s is too long a path for the "
-                             "single-instance check's socket; going on without it\n",
-                             folder.c_str());
-                service.warned = true;
-            }
-            RemoveEmptyFolders(service.space);
-            return false;
-        }
-        fd = ListenAt(folder, path, folderGone);
-    }
-    if (fd < 0 || pipe2(service.stopPipe, O_CLOEXEC) != 0) {
-        if (fd >= 0) {
-            close(fd);
-            unlink(path.c_str());
-        }
-        RemoveEmptyFolders(service.space);
-        return false;
-    }
-    try {
-        service.thread = std::thread(Serve, fd, service.stopPipe[0]);
-    } catch (const std::system_error&) {
-        close(fd);
-        close(service.stopPipe[0]);
-        close(service.stopPipe[1]);
-        unlink(path.c_str());
-        RemoveEmptyFolders(service.space);
-        return false;
-    }
-    service.listenFd = fd;
-    service.socketPath = path;
-    InstallExitHookLocked(service);
-    return true;
-}
-
-enum class Outcome { Answered, Unanswered, Failed };
-
-Outcome Ask(const std::string& path, pid_t expected, const std::string& request,
-            std::string& reply) {
-    sockaddr_un address;
-    if (!MakeAddress(path, address))
-        return Outcome::Failed;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return Outcome::Failed;
-    SetTimeouts(fd);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        const int error = errno;
-        close(fd);
-        // Nobody listens (yet, or any more), or it is not a socket at all.
-        return error == ECONNREFUSED || error == ENOTSOCK ? Outcome::Unanswered : Outcome::Failed;
-    }
-    pid_t peer = 0;
-    Outcome outcome = Outcome::Failed;
-    if (PeerIsUs(fd, &peer) && peer == expected && WriteAll(fd, request) && ReadLine(fd, reply))
-        outcome = Outcome::Answered;
-    close(fd);
-    return outcome;
-}
-
-// "<pid><suffix>".
-bool ParsePid(const char* name, const std::string& suffix, pid_t& pid) {
-    const std::string text(name);
-    if (text.size() <= suffix.size() ||
-        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return false;
-    const std::string digits = text.substr(0, text.size() - suffix.size());
-    if (digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    pid = static_cast<pid_t>(std::stol(digits));
-    return pid > 0;
-}
-
-// Taken before a look-up of the class by a process that has no window yet; nothing when it
-// has one, or the lock is already its own. A folder that is unfit takes no lock: the check is
-// off then, and the publishing says so.
-void TakeStartLock(const std::wstring& className) {
-    Service& service = Svc();
-    std::string space;
-    const std::string name = StartLockName(className);
-    {
-        std::lock_guard guard(service.lock);
-        if (service.listenFd >= 0)
-            return;
-        for (const StartLock& held : service.startLocks) {
-            if (held.path.ends_with("/" + name))
-                return;
-        }
-        space = service.space;
-    }
-    // Waited for without the service's lock; a start takes a moment, so short naps suffice.
-    const auto deadline = std::chrono::steady_clock::now() + kStartLockWait;
-    auto nap = std::chrono::milliseconds(1);
-    for (;;) {
-        bool gone = false;
-        const std::string folder = FolderFor(space, Make::Yes, &gone);
-        bool retry = gone;
-        int fd = -1;
-        std::string path;
-        if (!folder.empty()) {
-            path = folder + "/" + name;
-            fd = TryStartLock(path, &retry);
-        }
-        if (fd >= 0) {
-            std::lock_guard guard(service.lock);
-            service.startLocks.push_back({path, fd});
-            InstallExitHookLocked(service);
-            return;
-        }
-        if (folder.empty() && !gone)
-            return;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            std::lock_guard guard(service.lock);
-            if (!service.lockWarned) {
-                std::fprintf(stderr,
-                             "wavecycle: another start has held the start lock %s for %lld s; "
-                             "going on without it\n",
-                             path.c_str(), static_cast<long long>(kStartLockWait.count()));
-                service.lockWarned = true;
-            }
-            return;
-        }
-        if (!retry) {
-            std::this_thread::sleep_for(nap);
-            nap = std::min(nap * 2, std::chrono::milliseconds(20));
-        }
-    }
-}
-
-void ReleaseStartLock(const std::wstring& className) {
-    Service& service = Svc();
-    std::lock_guard guard(service.lock);
-    const std::string suffix = "/" + StartLockName(className);
-    for (auto held = service.startLocks.begin(); held != service.startLocks.end(); ++held) {
-        if (held->path.ends_with(suffix)) {
-            DropStartLock(*held);
-            service.startLocks.erase(held);
-            RemoveEmptyFolders(service.space);
-            return;
-        }
-    }
-}
-
-// A look-up makes no folder: it would be one nobody listens in.
-std::string CurrentFolder() {
-    Service& service = Svc();
-    std::lock_guard guard(service.lock);
-    return FolderFor(service.space, Make::No);
-}
-
-// The look-up itself, with the start lock already taken.
-bool LookUp(const std::wstring* className, const std::wstring* title, int& pid,
-            std::uint64_t& handle) {
-    const std::string folder = CurrentFolder();
-    if (folder.empty())
-        return false;
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr)
-        return false;
-    std::vector<std::pair<pid_t, std::string>> candidates;
-    std::vector<std::string> leftovers;
-    while (dirent* entry = readdir(dir)) {
-        pid_t owner = 0;
-        if (ParsePid(entry->d_name, kSocketSuffix, owner) && owner != getpid())
-            candidates.emplace_back(owner, folder + "/" + entry->d_name);
-        else if (ParsePid(entry->d_name, kUnreadySuffix, owner) && ProcessGone(owner))
-            leftovers.push_back(folder + "/" + entry->d_name);
-    }
-    closedir(dir);
-    for (const std::string& path : leftovers)
-        unlink(path.c_str());
-    const std::string request = "FIND " + EncodeText(className) + " " + EncodeText(title) + "\n";
-    for (const auto& [owner, path] : candidates) {
-        std::string reply;
-        const Outcome outcome = Ask(path, owner, request, reply);
-        if (outcome == Outcome::Unanswered) {
-            if (ProcessGone(owner))
-                unlink(path.c_str());
-            continue;
-        }
-        if (outcome != Outcome::Answered || reply.rfind("FOUND ", 0) != 0)
-            continue;
-        char* end = nullptr;
-        const unsigned long long value = std::strtoull(reply.c_str() + 6, &end, 10);
-        if (end == nullptr || *end != '\0' || value == 0 || (value & 3) != 0)
-            continue;
-        pid = owner;
-        handle = value;
-        return true;
-    }
-    return false;
 }
 
 }  // namespace
 
-void EnsureInstanceServer() {
+ClaimResult ClaimInstance(const std::wstring& className, const std::wstring& title) {
+    Service& service = Svc();
+    const auto deadline = std::chrono::steady_clock::now() + kHolderWait;
+    for (;;) {
+        std::string socketPath, lockPath, folder;
+        {
+            std::lock_guard guard(service.lock);
+            const Take take = TakeClassLocked(service, className);
+            if (take != Take::HeldElsewhere)
+                return ClaimResult::Holder;  // or no folder at all: said there, and run alone
+            folder = RuntimeFolder(service.space, false);
+            socketPath = ClassPath(folder, className, "sock");
+            lockPath = ClassPath(folder, className, "lock");
+        }
+        int pid = 0;
+        std::uint64_t handle = 0;
+        Outcome outcome = Outcome::Unanswered;
+        if (AskFind(socketPath, &className, &title, pid, handle, &outcome)) {
+            std::lock_guard guard(service.lock);
+            service.claimedClass = Folded(className);
+            service.claimedPid = pid;
+            service.claimedHandle = handle;
+            return ClaimResult::SecondStart;
+        }
+        const int holder = ReadPidFile(lockPath);
+        if (!SocketPathFits(socketPath)) {
+            std::fprintf(stderr,
+                         "wavecycle: another copy (pid %d) is running; the runtime folder %s is "
+                         "too long a path for a socket to ask its window to the front\n",
+                         holder, folder.c_str());
+            return ClaimResult::Refused;
+        }
+        if (outcome == Outcome::Silent) {
+            std::fprintf(stderr,
+                         "wavecycle: another copy (pid %d) is running but does not answer (is it "
+                         "stopped?); not starting a second one beside it\n",
+                         holder);
+            return ClaimResult::Refused;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::fprintf(stderr,
+                         "wavecycle: another copy (pid %d) has shown no window for %lld s; not "
+                         "starting a second one beside it\n",
+                         holder, static_cast<long long>(kHolderWait.count()));
+            return ClaimResult::Refused;
+        }
+        // Starting, or saving on its way out: its lock is free as soon as it is gone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool AnotherCopyClaimed() {
     Service& service = Svc();
     std::lock_guard guard(service.lock);
-    if (service.listenFd < 0)
-        StartLocked(service);
-    // Found from now on (or never, when it cannot listen): the start is over either way.
-    ReleaseStartLocksLocked(service);
+    return service.claimedPid != 0;
+}
+
+void NoteEnding() {
+    Svc().ending.store(true);
+}
+
+void PublishClass(const std::wstring& className) {
+    Service& service = Svc();
+    std::lock_guard guard(service.lock);
+    TakeClassLocked(service, className);
 }
 
 bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, int& pid,
                       std::uint64_t& handle) {
-    if (className != nullptr)
-        TakeStartLock(*className);
-    const bool found = LookUp(className, title, pid, handle);
-    // Someone else has published: nothing of ours to make one step with any more.
-    if (found && className != nullptr)
-        ReleaseStartLock(*className);
-    return found;
+    if (className == nullptr)
+        return false;  // only a class has a socket
+    Service& service = Svc();
+    std::string folder;
+    {
+        std::lock_guard guard(service.lock);
+        const std::wstring folded = Folded(*className);
+        for (const Held& held : service.held) {
+            if (held.folded == folded)
+                return false;  // ours: nobody else has one
+        }
+        folder = RuntimeFolder(service.space, false);
+    }
+    if (!folder.empty() &&
+        AskFind(ClassPath(folder, *className, "sock"), className, title, pid, handle))
+        return true;
+    // A second start stays one even when the holder has begun to end since.
+    std::lock_guard guard(service.lock);
+    if (service.claimedPid == 0 || service.claimedClass != Folded(*className))
+        return false;
+    pid = service.claimedPid;
+    handle = service.claimedHandle;
+    return true;
 }
 
 bool RaiseRemoteWindow(int pid, std::uint64_t handle) {
-    const std::string folder = CurrentFolder();
-    std::string reply;
-    const bool raised = !folder.empty() &&
-                        Ask(folder + "/" + std::to_string(pid) + ".sock", pid,
-                            "RAISE " + std::to_string(handle) + "\n", reply) == Outcome::Answered &&
-                        reply == "OK";
+    Service& service = Svc();
+    std::string path;
     {
-        Service& service = Svc();
         std::lock_guard guard(service.lock);
-        if (service.listenFd < 0 && service.secondStart != SecondStart::Raised)
+        const auto found = service.socketOf.find(pid);
+        if (found != service.socketOf.end())
+            path = found->second;
+    }
+    std::string reply;
+    int peer = 0;
+    const bool raised =
+        !path.empty() &&
+        Ask(path, "RAISE " + std::to_string(handle) + "\n", reply, &peer) == Outcome::Answered &&
+        peer == pid && reply == "OK";
+    {
+        std::lock_guard guard(service.lock);
+        if (service.held.empty() && service.secondStart != SecondStart::Raised)
             service.secondStart = raised ? SecondStart::Raised : SecondStart::NotRaised;
     }
-    if (!raised) {
+    if (!raised)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
-    return true;
+    return raised;
 }
 
 SecondStart SecondStartOutcome() {
     Service& service = Svc();
     std::lock_guard guard(service.lock);
-    return service.listenFd >= 0 ? SecondStart::No : service.secondStart;
+    return service.held.empty() ? service.secondStart : SecondStart::No;
 }
 
 std::string InstanceNamespace() {
@@ -686,13 +439,33 @@ void JoinInstanceNamespace(const std::string& name) {
     std::lock_guard guard(service.lock);
     if (service.space == name)
         return;
-    const bool wasListening = service.listenFd >= 0;
-    StopLocked(service);
-    ReleaseStartLocksLocked(service);
+    // What this process held belongs to the old device; its windows are published anew.
+    if (!service.listeners.empty()) {
+        const char stop = 1;
+        if (write(service.stopPipe[1], &stop, 1) < 0) {
+            // The listeners then end with the process.
+        }
+        for (std::thread& listener : service.listeners)
+            listener.join();
+        service.listeners.clear();
+        close(service.stopPipe[0]);
+        close(service.stopPipe[1]);
+        service.stopPipe[0] = service.stopPipe[1] = -1;
+    }
+    for (const Held& held : service.held) {
+        unlink(held.socketPath.c_str());
+        unlink(held.lockPath.c_str());
+        close(held.listenFd);
+        close(held.lockFd);
+    }
+    service.held.clear();
+    RemoveEmptyRuntimeFolders(service.space);
     service.space = name;
-    InstallExitHookLocked(service);  // the device's folder goes at exit, listened in or not
-    if (wasListening)
-        StartLocked(service);
+    service.claimedPid = 0;
+    if (!service.exitHookInstalled) {
+        service.exitHookInstalled = true;
+        std::atexit(RemoveAtExit);  // the device's folder goes at exit, held in or not
+    }
 }
 
 void ResetInstanceNamespace() {
@@ -701,3 +474,11 @@ void ResetInstanceNamespace() {
 }
 
 }  // namespace platform::detail
+
+namespace platform {
+
+bool AnotherCopyRuns() {
+    return detail::AnotherCopyClaimed();
+}
+
+}  // namespace platform

@@ -275,13 +275,19 @@ void AddTaskbarsLocked(platform::testing::Taskbar taskbar, DWORD owner);
 // Window class names compare without regard to case.
 bool SameClassName(const std::wstring& a, const std::wstring& b);
 
-// The single-instance service (instance.cpp).
-// A top-level window was created: other processes can find it from now on, and the start
-// locks this process took in its look-ups go. Lock not held.
-void EnsureInstanceServer();
-// Another process's window matching class and title (null: any); lock not held. With a class
-// and no window of its own yet, the process first takes that class's start lock, and keeps it
-// when nothing is found.
+// The single-instance service (instance.cpp). Lock not held by any of these.
+// The program's start-up, before anything reads the store: this process holds the class from
+// now to its end, or another copy's window was found (a second start), or the holder does not
+// answer (said on stderr).
+enum class ClaimResult { Holder, SecondStart, Refused };
+ClaimResult ClaimInstance(const std::wstring& className, const std::wstring& title);
+bool AnotherCopyClaimed();
+// A close was asked for: look-ups from other processes find no window of ours from now on.
+void NoteEnding();
+// A top-level window of the class was created: the class is this process's from now on, unless
+// another process holds it.
+void PublishClass(const std::wstring& className);
+// Another process's window matching class and title (title null: any).
 bool FindRemoteWindow(const std::wstring* className, const std::wstring* title, int& pid,
                       std::uint64_t& handle);
 bool RaiseRemoteWindow(int pid, std::uint64_t handle);
@@ -292,6 +298,12 @@ SecondStart SecondStartOutcome();
 void ResetInstanceNamespace();
 std::string InstanceNamespace();
 void JoinInstanceNamespace(const std::string& name);
+
+// runtime_folder.cpp: the folder of the single-instance files, with a test device's own inside
+// it (space not empty); "" when there is no private one (said once on stderr) or, without
+// `make`, when it does not exist yet.
+std::string RuntimeFolder(const std::string& space, bool make);
+void RemoveEmptyRuntimeFolders(const std::string& space);
 
 // kernel.cpp: the test seam that makes the next CreateThread fail with `error` (0: none).
 void SetCreateThreadFailure(DWORD error);

@@ -70,6 +70,10 @@ void InstallSignalWatcher() {
     pthread_atfork(nullptr, nullptr, UnblockCloseSignalsInChild);
 }
 
+// The chart's window: its title, and its class (the title followed by " WndCls").
+constexpr wchar_t kWindowTitle[] = L"Wavecycle";
+constexpr wchar_t kWindowClass[] = L"Wavecycle WndCls";
+
 constexpr char kUsage[] =
     "Usage: wavecycle [--help | --version]\n"
     "A biorhythm chart of three people in a 240 x 320 window. It takes no other arguments: the\n"
@@ -92,7 +96,8 @@ constexpr char kUsage[] =
     "\n"
     "Exit status: 0 when the run ended well or another copy was brought to the front, 1 when\n"
     "it ended on an error (no display, the display lost, a screen it cannot draw on, the\n"
-    "drawing failing), 2 for an argument it does not take.\n";
+    "drawing failing, the dates not saved, a running copy that does not answer), 2 for an\n"
+    "argument it does not take.\n";
 
 // Shown as typed, but a control character (a newline among them) or a byte that is no UTF-8
 // is escaped, so the message stays one line.
@@ -183,9 +188,7 @@ int Farewell(int status, host::DisplayTrouble trouble, const std::string& reason
                          display != nullptr && *display != '\0' ? " does not answer" : "");
             return 1;
         case host::DisplayTrouble::Lost:
-            std::fprintf(stderr,
-                         "wavecycle: the display went away; the run was ended as its window's "
-                         "close button ends it\n");
+            std::fputs(host::kDisplayLostLine, stderr);
             return 1;
         case host::DisplayTrouble::Unusable:
             std::fprintf(stderr,
@@ -221,6 +224,11 @@ int main(int argc, char** argv) {
     if (const int answered = AnswerArguments(argc, argv); answered >= 0)
         return answered;
     InstallSignalWatcher();
+    // One copy at a time, held from before the store is read until the process is gone; a start
+    // that found the running copy goes on only to bring it forward.
+    if (platform::detail::ClaimInstance(kWindowClass, kWindowTitle) ==
+        platform::detail::ClaimResult::Refused)
+        return 1;
     std::string error;  // already on stderr; the default host serves
     host::InstallHost(host::CreateHostFromEnvironment(&error));
     const HINSTANCE instance = InstanceFromResourceTable(&kProgramResources);

@@ -402,7 +402,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         }
     }
     if (window->parent == 0)
-        EnsureInstanceServer();  // other processes can find it now
+        PublishClass(window->windowClass->name);  // other processes can find it now
     std::lock_guard guard(S().lock);
     if (!WindowLocked(window->handle))
         return nullptr;  // destroyed by its own procedure meanwhile

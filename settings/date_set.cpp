@@ -61,6 +61,12 @@ StoreStatus LoadDateSet(EntryValues& month, EntryValues& day, EntryValues& year,
 }
 
 void KeepUnreadableStore(const StoreStatus& status) {
+    if (status.found == StoreStatus::Found::Failed) {
+        std::fprintf(stderr,
+                     "Wavecycle: could not read the dates in %s: %s; the defaults are shown.\n",
+                     FileName().c_str(), status.reason.c_str());
+        return;
+    }
     if (status.found != StoreStatus::Found::Unreadable) {
         return;
     }

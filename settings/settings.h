@@ -61,7 +61,7 @@ StoreStatus LoadDateSet(EntryValues& month, EntryValues& day, EntryValues& year,
 
 // For a store that LoadDateSet found Unreadable: copies it aside, so the save that replaces it
 // loses nothing, and says in one line on standard error which file was kept and that the
-// defaults are shown.
+// defaults are shown. For one it found Failed (it cannot be opened or read): says so, at once.
 void KeepUnreadableStore(const StoreStatus& status);
 
 // Writes the eight values as one replace of the store's file: all of them or, when any write

@@ -111,6 +111,10 @@ enum class DisplayTrouble {
     Unusable,  // a display answered, but the window cannot be drawn on it (TroubleReason says why)
 };
 
+// The program's one line for a lost display, wherever the loss ends the process.
+inline constexpr char kDisplayLostLine[] =
+    "wavecycle: the display went away; the run was ended as its window's close button ends it\n";
+
 struct WindowDescription {
     std::string title;  // UTF-8
     Image icon;         // may be empty

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/host/private_file.h"
@@ -47,6 +49,9 @@ bool Injected(Step step) {
 
 // Why the calling thread's last step failed: an errno, or words of our own where no system
 // call failed; and the reason of its last failed write call.
+// How long a write waits for another process's lock on the store.
+constexpr std::chrono::seconds kLockWait{5};
+
 thread_local int t_lastErrno = 0;
 thread_local std::string t_lastReason;
 thread_local std::string t_lastWriteError;
@@ -537,12 +542,19 @@ class Transaction {
         }
         // flock, not fcntl: its locks belong to the open file, so threads of one process
         // exclude each other too. Released when the descriptor closes, or when the process dies.
-        int locked;
-        do {
-            locked = ::flock(m_lock.Get(), LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
-        if (locked != 0) {
-            return ErrorFromErrno(errno, ERROR_CANTWRITE);
+        // Waited for a bounded time: a writer stopped while it holds it must not hold up every
+        // other one without a word.
+        const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+        while (::flock(m_lock.Get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                return ErrorFromErrno(errno, ERROR_CANTWRITE);
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return FailBecause("another process has held its lock " + paths.lock + " for " +
+                                       std::to_string(kLockWait.count()) + " s",
+                                   ERROR_CANTWRITE);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         LONG rc = ResolveTarget(paths, m_target);
         if (rc != ERROR_SUCCESS) {

@@ -121,7 +121,8 @@ class LongRuntimePath : public ProgramTest {
     bool WantsDisplay() const override { return false; }
 };
 
-TEST_F(LongRuntimePath, SaysTheCheckIsOffAndRuns) {
+// The lock still keeps one copy; only the call to the front cannot be made, and both say so.
+TEST_F(LongRuntimePath, SaysSoAndStillRunsOneCopy) {
     auto env = Environment();
     env["WAVECYCLE_HOST"] = "headless";
     // A socket's path holds 107 bytes; the folder alone takes more.
@@ -132,13 +133,22 @@ TEST_F(LongRuntimePath, SaysTheCheckIsOffAndRuns) {
     ASSERT_NE(program, nullptr);
     const std::string said = "wavecycle: the runtime folder " + runtime +
                              "/wavecycle is too long a path for the single-instance check's "
-                             "socket; going on without it\n";
+                             "socket; a second start cannot bring this window forward\n";
     const auto deadline = std::chrono::steady_clock::now() + kLongWait;
     while (Output("program") != said && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(Output("program"), said);
-    EXPECT_TRUE(program->Running()) << "the program did not go on without the check";
+    EXPECT_TRUE(program->Running()) << "the program did not go on without the socket";
+    auto second = Launch("second", env);
+    ASSERT_NE(second, nullptr);
+    const auto refused = second->WaitForExit(kLongWait);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_TRUE(ExitedWith(*refused, 1)) << DescribeStatus(*refused);
+    EXPECT_EQ(Output("second"), "wavecycle: another copy (pid " + std::to_string(program->Pid()) +
+                                    ") is running; the runtime folder " + runtime +
+                                    "/wavecycle is too long a path for a socket to ask its "
+                                    "window to the front\n");
     ASSERT_TRUE(program->Signal(SIGTERM));
     const auto status = program->WaitForExit(kLongWait);
     ASSERT_TRUE(status.has_value());

@@ -1,4 +1,4 @@
-// A save that cannot be written: the program still ends with 0, says so in one line on
+// A save that cannot be written: the program ends with 1, says so in one line on
 // standard error, and the old file stays as it was. File modes do not stop root, so as root
 // the program runs as a user id that owns nothing, with a copy of the program it can reach and
 // a config folder it may read but not write.
@@ -78,7 +78,7 @@ struct ModeBack {
 
 using UnwritableSave = ProgramTest;
 
-TEST_F(UnwritableSave, SaysSoInOneLineEndsWithZeroAndKeepsTheOldFile) {
+TEST_F(UnwritableSave, SaysSoInOneLineEndsWithOneAndKeepsTheOldFile) {
     const std::string old = "; the previous run's dates\n" + FileWith(FirstStartValues());
     WriteConfig(old);
     std::vector<std::string> argv;
@@ -125,7 +125,7 @@ TEST_F(UnwritableSave, SaysSoInOneLineEndsWithZeroAndKeepsTheOldFile) {
     ASSERT_TRUE(Tap(kExitX, kExitY));
     int status = 0;
     ASSERT_TRUE(WaitForExit(&status));
-    EXPECT_TRUE(ExitedWithZero(status)) << DescribeStatus(status);
+    EXPECT_TRUE(ExitedWith(status, 1)) << DescribeStatus(status);
 
     const std::string said = Output("program");
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

@@ -1,18 +1,8 @@
 // A second process for the single-instance tests: joins the test's device, shows a window
 // (minimised, so that being raised is visible), says READY and then reports how it was raised.
-//   instance_helper <device> <class> <title> [bound]
-// With "bound" it first holds a socket bound at its own name but not listening, as a process
-// caught between the two steps would, says BOUND and goes on only after SIGUSR1.
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
-
+//   instance_helper <device> <class> <title>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -37,47 +27,11 @@ std::wstring Wide(const char* text) {
     return out;
 }
 
-// Where the platform puts this process's socket within the device.
-std::string SocketPath(const std::string& device) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || runtime[0] != '/')
-        return {};
-    std::string folder = std::string(runtime) + "/wavecycle";
-    mkdir(folder.c_str(), 0700);
-    folder += "/device-" + device;
-    mkdir(folder.c_str(), 0700);
-    return folder + "/" + std::to_string(getpid()) + ".sock";
-}
-
-// Bound, never listening; the descriptor stays open for the rest of the process.
-bool HoldBoundSocket(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "bound") == 0))
+    if (argc != 4)
         return 2;
-    if (argc == 5) {
-        // Before any thread exists, so that only sigwait takes it.
-        sigset_t go;
-        sigemptyset(&go);
-        sigaddset(&go, SIGUSR1);
-        pthread_sigmask(SIG_BLOCK, &go, nullptr);
-        if (!HoldBoundSocket(SocketPath(argv[1])))
-            return 5;
-        std::printf("BOUND\n");
-        std::fflush(stdout);
-        int signalNumber = 0;
-        sigwait(&go, &signalNumber);
-    }
     auto owned = std::make_unique<host::ScriptedHost>();
     host::ScriptedHost* scripted = owned.get();
     host::InstallHost(std::move(owned));

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "child_process.h"
 #include "device_fixture.h"
@@ -38,6 +40,28 @@ class InstanceTest : public DeviceTest {
         return m_runtime + "/wavecycle/device-" + platform::testing::DeviceNamespace();
     }
 
+    // The names in this device's folder that end so.
+    std::vector<std::string> Names(const std::string& ending) const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder(), error)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with(ending))
+                names.push_back(name);
+        }
+        return names;
+    }
+
+    HWND ShowWindowOfClass(const wchar_t* name) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = name;
+        if (RegisterClassW(&wc) == 0)
+            return nullptr;
+        return CreateWindowExW(0, name, name, WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                               nullptr);
+    }
+
     ChildProcess StartHelper(const std::string& className, const std::string& title) {
         return ChildProcess(WAVECYCLE_INSTANCE_HELPER,
                             {platform::testing::DeviceNamespace(), className, title});
@@ -63,74 +87,62 @@ TEST_F(InstanceTest, SecondProcessFindsAndRaisesTheFirstOnesWindow) {
     // Once it has gone, its window is not found and its socket is gone.
     EXPECT_EQ(FindWindowW(L"Wavecycle WndCls", L"Wavecycle"), nullptr);
     EXPECT_FALSE(SetForegroundWindow(found));
-    EXPECT_FALSE(std::filesystem::exists(Folder() + "/" + std::to_string(helper.Pid()) + ".sock"));
+    EXPECT_TRUE(Names(".sock").empty());
 }
 
-TEST_F(InstanceTest, WhatADeadProcessLeftIsIgnoredAndRemoved) {
+// A killed holder leaves its lock file and socket behind: nobody answers there, and the next
+// process to show a window of the class takes both over.
+TEST_F(InstanceTest, WhatADeadHolderLeftIsTakenOver) {
     ChildProcess helper = StartHelper("Stale", "Stale");
     ASSERT_EQ(helper.ReadLine(), "READY");
-    const std::string socket = Folder() + "/" + std::to_string(helper.Pid()) + ".sock";
-    ASSERT_TRUE(std::filesystem::exists(socket));
+    ASSERT_EQ(Names(".sock").size(), 1u);
     kill(helper.Pid(), SIGKILL);
     EXPECT_EQ(helper.Wait(), -1);
-    EXPECT_TRUE(std::filesystem::exists(socket));  // a killed process cleans nothing up
+    ASSERT_EQ(Names(".sock").size(), 1u);  // a killed process cleans nothing up
     EXPECT_EQ(FindWindowW(L"Stale", L"Stale"), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(socket));
+    ASSERT_NE(ShowWindowOfClass(L"Stale"), nullptr);
+    const auto locks = Names(".lock");
+    ASSERT_EQ(locks.size(), 1u);
+    std::ifstream lock(Folder() + "/" + locks[0]);
+    int holder = 0;
+    lock >> holder;
+    EXPECT_EQ(holder, getpid());
 }
 
-// A process between binding its socket and listening on it is alive: a look-up then neither
-// takes its socket for a dead one's nor removes it, and finds it once it listens.
-TEST_F(InstanceTest, SocketNotYetListeningIsKeptAndFoundOnceItListens) {
-    ChildProcess helper(WAVECYCLE_INSTANCE_HELPER,
-                        {platform::testing::DeviceNamespace(), "Early", "Early", "bound"});
-    ASSERT_EQ(helper.ReadLine(), "BOUND");
-    const std::string socket = Folder() + "/" + std::to_string(helper.Pid()) + ".sock";
-    ASSERT_TRUE(std::filesystem::exists(socket));
-    EXPECT_EQ(FindWindowW(L"Early", L"Early"), nullptr);
-    EXPECT_TRUE(std::filesystem::exists(socket)) << "a live process's socket was removed";
-
-    ASSERT_EQ(kill(helper.Pid(), SIGUSR1), 0);
-    ASSERT_EQ(helper.ReadLine(), "READY");
-    HWND found = FindWindowW(L"Early", L"Early");
-    ASSERT_NE(found, nullptr);
-    ASSERT_TRUE(SetForegroundWindow(found));
-    EXPECT_EQ(helper.ReadLine(), "RAISED activated=1 iconic=0 raises=1 foreground=1");
-    EXPECT_EQ(helper.Wait(), 0);
-}
-
-TEST_F(InstanceTest, FoldersOthersMayEnterAreNotUsed) {
+// Another user's (or a careless) folder at the runtime folder's name does not switch the check
+// off: both processes meet in the cache folder instead.
+TEST_F(InstanceTest, AFolderOthersMayEnterIsLeftAndTheCacheFolderServes) {
     const std::string base = m_runtime + "/wavecycle";
     ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
     ASSERT_EQ(chmod(base.c_str(), 0755), 0);  // whatever the umask made of it
+    const std::string cache = m_runtime + "-cache";
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     ChildProcess helper = StartHelper("Open", "Open");
     ASSERT_EQ(helper.ReadLine(), "READY");
-    EXPECT_EQ(FindWindowW(L"Open", L"Open"), nullptr);
+    HWND found = FindWindowW(L"Open", L"Open");
+    unsetenv("XDG_CACHE_HOME");
+    EXPECT_NE(found, nullptr);
     struct stat info{};
     ASSERT_EQ(stat(base.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);  // left as it was, not taken over
     EXPECT_FALSE(std::filesystem::exists(Folder()));
+    EXPECT_TRUE(std::filesystem::exists(cache + "/wavecycle/runtime/device-" +
+                                        platform::testing::DeviceNamespace()));
+    kill(helper.Pid(), SIGTERM);
+    helper.Wait();
+    std::filesystem::remove_all(cache);
 }
 
 TEST_F(InstanceTest, DevicesDoNotSeeEachOther) {
     ChildProcess helper(WAVECYCLE_INSTANCE_HELPER, {"someone-else", "Elsewhere", "Elsewhere"});
     ASSERT_EQ(helper.ReadLine(), "READY");
     EXPECT_EQ(FindWindowW(L"Elsewhere", L"Elsewhere"), nullptr);
-    // Nobody listens in this process's own device: its folder holds only the start lock that
-    // the look-up took and keeps until this process shows a window of its own.
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
-        names.push_back(entry.path().filename().string());
-    ASSERT_EQ(names.size(), 1u);
-    EXPECT_TRUE(names[0].starts_with("start-") && names[0].ends_with(".lock")) << names[0];
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.lpszClassName = L"Mine";
-    ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND mine = CreateWindowExW(0, L"Mine", L"Mine", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
-                                nullptr, nullptr);
-    ASSERT_NE(mine, nullptr);
-    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
-        EXPECT_TRUE(entry.path().filename().string().ends_with(".sock")) << entry.path();
+    // A look-up takes nothing; a window shown takes its class: a lock and a socket.
+    EXPECT_TRUE(Names("").empty());
+    ASSERT_NE(ShowWindowOfClass(L"Mine"), nullptr);
+    EXPECT_EQ(Names(".lock").size(), 1u);
+    EXPECT_EQ(Names(".sock").size(), 1u);
+    EXPECT_EQ(Names("").size(), 2u);
 }
 
 }  // namespace

@@ -451,4 +451,18 @@ TEST_F(DateSetTest, AnUnreadableStoreIsKeptAsideAtStartWithOneLine) {
     EXPECT_EQ(BadCopies(Folder()).size(), 1u);
 }
 
+// A store that cannot be opened at all (a folder here) is said at start, in one line, and
+// nothing is copied aside.
+TEST_F(DateSetTest, AStoreThatCannotBeOpenedIsSaidAtStart) {
+    std::filesystem::create_directories(File());
+    DateSet set;
+    const StoreStatus status = LoadDateSet(set.month, set.day, set.year, set.shown);
+    ::testing::internal::CaptureStderr();
+    KeepUnreadableStore(status);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Wavecycle: could not read the dates in " + File().string() +
+                  ": Is a directory; the defaults are shown.\n");
+    EXPECT_TRUE(BadCopies(Folder()).empty());
+}
+
 }  // namespace

@@ -1,59 +1,94 @@
 #include "platform/host/sdl/display_loss.h"
 
+// Before Xlib, whose None would meet DisplayTrouble::None.
+#include "platform/host/host.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
-namespace host {
+namespace host::display_loss {
 
 namespace {
 
-// The display being watched; Xlib's handler for I/O errors is one for the whole process.
-std::atomic<Display*> g_watched{nullptr};
-XIOErrorHandler g_previous = nullptr;
+enum class Phase { NothingToLose, Running, Over };
 
-// Silent for the watched display (the program says in its own words what happened) and
-// returning, so that the exit handler runs rather than exit(); others as before.
-int QuietIoError(Display* display) {
-    if (display == g_watched.load() || g_previous == nullptr) {
-        return 0;
+std::atomic<bool> g_lost{false};
+std::atomic<bool> g_endAtOnce{false};
+std::atomic<Phase> g_phase{Phase::NothingToLose};
+std::atomic<Display*> g_covered{nullptr};
+
+void EndNow() {
+    const char* line = kDisplayLostLine;
+    std::size_t left = std::strlen(line);
+    while (left > 0) {
+        const ssize_t n = write(STDERR_FILENO, line, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        line += n;
+        left -= static_cast<std::size_t>(n);
     }
-    return g_previous(display);
+    _exit(1);
+}
+
+// Xlib calls this first, for any display, then the display's exit handler.
+int OnIoError(Display* display) {
+    g_lost.store(true);
+    if (g_endAtOnce.load() && (g_phase.load() != Phase::Running || display != g_covered.load()))
+        EndNow();
+    return 0;  // silent: the program says in its own words what happened
+}
+
+// Returning makes the Xlib call that found the break return too.
+void OnExit(Display*, void*) {
+    g_lost.store(true);
 }
 
 }  // namespace
 
-void DisplayLossWatch::OnConnectionLost(void* /*display*/, void* watch) {
-    static_cast<DisplayLossWatch*>(watch)->m_lost.store(true);
+void Arm(bool endAtOnce) {
+    g_endAtOnce.store(endAtOnce);
+    g_lost.store(false);
+    g_covered.store(nullptr);
+    XSetIOErrorHandler(OnIoError);
 }
 
-void DisplayLossWatch::Watch(SDL_Window* window) {
-    Forget();
-    m_lost.store(false);
+void Cover(SDL_Window* window) {
+    XSetIOErrorHandler(OnIoError);  // in case SDL set one of its own meanwhile
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
-        info.info.x11.display == nullptr) {
+        info.info.x11.display == nullptr)
         return;
-    }
-    Display* display = info.info.x11.display;
-    static const bool installed = [] {
-        g_previous = XSetIOErrorHandler(QuietIoError);
-        return true;
-    }();
-    (void)installed;
-    g_watched.store(display);
-    XSetIOErrorExitHandler(
-        display, [](Display* lost, void* watch) { OnConnectionLost(lost, watch); }, this);
-    m_display = display;
+    XSetIOErrorExitHandler(info.info.x11.display, OnExit, nullptr);
+    g_covered.store(info.info.x11.display);
 }
 
-// The handlers stay with the display until it is closed: a connection that breaks while it
-// closes is no reason to exit either. The watch outlives the display it watched.
-void DisplayLossWatch::Forget() {
-    m_display = nullptr;
+void InputArrived() {
+    Phase expected = Phase::NothingToLose;
+    g_phase.compare_exchange_strong(expected, Phase::Running);
 }
 
-}  // namespace host
+void RunOver() {
+    g_phase.store(Phase::Over);
+}
+
+bool Lost() {
+    return g_lost.load();
+}
+
+bool ConnectionClosed(int fd) {
+    char byte;
+    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+}  // namespace host::display_loss

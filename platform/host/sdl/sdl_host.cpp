@@ -82,14 +82,26 @@ std::uint32_t VirtualKeyFor(SDL_Keycode key) {
 }  // namespace
 
 struct SdlHost::Impl {
-    explicit Impl(int scaleValue)
-        : requestedScale(scaleValue >= kMinScale && scaleValue <= kMaxScale ? scaleValue
+    Impl(int scaleValue, bool wholeRunValue)
+        : wholeRun(wholeRunValue),
+          requestedScale(scaleValue >= kMinScale && scaleValue <= kMaxScale ? scaleValue
                                                                             : kFitScale),
           scale(requestedScale),
           latest(std::make_unique<Frame>()),
           wakePipe([this] { Forward(); }) {}
 
-    ~Impl() { CloseWindow(); }
+    // For the program, the end of the run: everything is saved by now.
+    ~Impl() {
+        if (wholeRun) {
+            display_loss::RunOver();
+        }
+        CloseWindow();
+        if (parked != nullptr && !display_loss::Lost()) {
+            SDL_DestroyWindow(parked);
+            SDL_Quit();
+        }
+        parked = nullptr;
+    }
 
     // --- waking ---
 
@@ -110,6 +122,18 @@ struct SdlHost::Impl {
 
     bool OpenWindow(const WindowDescription& description) {
         title = description.title;
+        if (parked != nullptr) {
+            // Closed earlier in this run: the same desktop window again.
+            window = parked;
+            parked = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                sdlUp = true;
+            }
+            FindConnection();
+            framebuffer.Reset();
+            hasScreen.store(true);
+        }
         if (window != nullptr) {
             SDL_SetWindowTitle(window, description.title.c_str());
             SetIcon(description.icon);
@@ -124,6 +148,7 @@ struct SdlHost::Impl {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         // Every tap is the pen's, also the one that gives the window the desktop focus.
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        display_loss::Arm(wholeRun);
         if (!InitDesktopVideo()) {
             return false;
         }
@@ -189,7 +214,7 @@ struct SdlHost::Impl {
         lastError.clear();
         noDisplay = false;
         noDisplayAtOpen.store(false);
-        lossWatch.Watch(window);
+        display_loss::Cover(window);
         FindConnection();
         SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
         SetIcon(description.icon);
@@ -292,15 +317,16 @@ struct SdlHost::Impl {
         mustPump = false;
         noDisplay = true;  // no error box either: it would look for the same display
         lostDisplay.store(true);
-        lossWatch.Forget();
         sink.OnClose();
     }
 
+    // For the program the desktop window stays, parked, until the host goes after the run's
+    // last save: SDL waits for the server while it hides a window, and a server that goes away
+    // meanwhile would keep it waiting for ever with the dates unsaved.
     void CloseWindow() {
         if (window == nullptr) {
             return;
         }
-        lossWatch.Forget();
         hasScreen.store(false);
         xDisplay = nullptr;
         connection = -1;
@@ -308,9 +334,13 @@ struct SdlHost::Impl {
             std::lock_guard<std::mutex> lock(mutex);
             sdlUp = false;
         }
-        SDL_DestroyWindow(window);
+        if (wholeRun) {
+            parked = window;
+        } else if (!display_loss::Lost()) {
+            SDL_DestroyWindow(window);
+            SDL_Quit();
+        }
         window = nullptr;
-        SDL_Quit();
     }
 
     void SetIcon(const Image& icon) {
@@ -389,6 +419,7 @@ struct SdlHost::Impl {
                 penDown = true;
                 penX = point.x;
                 penY = point.y;
+                display_loss::InputArrived();
                 sink.OnPen({PenAction::Down, point.x, point.y});
                 return true;
             }
@@ -421,6 +452,7 @@ struct SdlHost::Impl {
                     return false;
                 }
                 const bool down = event.type == SDL_KEYDOWN;
+                display_loss::InputArrived();
                 sink.OnKey({down, key, down && event.key.repeat != 0});
                 return true;
             }
@@ -521,13 +553,13 @@ struct SdlHost::Impl {
         bool handed = false;
         for (;;) {
             SDL_Event event;
-            while (!lossWatch.Lost() && SDL_PollEvent(&event) == 1) {
+            while (!display_loss::Lost() && SDL_PollEvent(&event) == 1) {
                 handed = Handle(event, sink) || handed;
             }
-            if (!lossWatch.Lost()) {
+            if (!display_loss::Lost()) {
                 PresentPending();
             }
-            if (lossWatch.Lost()) {
+            if (display_loss::Lost()) {
                 LoseDisplay(sink);
                 return;
             }
@@ -543,7 +575,7 @@ struct SdlHost::Impl {
                 const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
                 waitMs = static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
             }
-            if (SDL_WaitEventTimeout(&event, waitMs) == 1 && !lossWatch.Lost()) {
+            if (SDL_WaitEventTimeout(&event, waitMs) == 1 && !display_loss::Lost()) {
                 handed = Handle(event, sink) || handed;
             }
         }
@@ -586,19 +618,24 @@ struct SdlHost::Impl {
         bool handed = false;
         bool looked = false;
         for (;;) {
+            // A server gone is seen on the socket before Xlib is asked anything.
+            if (display_loss::ConnectionClosed(connection)) {
+                LoseDisplay(sink);
+                return;
+            }
             if (mustPump || QLength(xDisplay) > 0) {
                 mustPump = false;
                 SDL_Event event;
-                while (!lossWatch.Lost() && SDL_PollEvent(&event) == 1) {
+                while (!display_loss::Lost() && SDL_PollEvent(&event) == 1) {
                     handed = Handle(event, sink) || handed;
                     // Handling may have talked to the server (a repaint): look again after.
                     mustPump = true;
                 }
             }
-            if (!lossWatch.Lost() && PresentPending()) {
+            if (!display_loss::Lost() && PresentPending()) {
                 mustPump = true;  // replies to the drawing may have brought events along
             }
-            if (lossWatch.Lost()) {
+            if (display_loss::Lost()) {
                 // A dead connection polls readable for ever: leave it before the next poll.
                 LoseDisplay(sink);
                 return;
@@ -619,6 +656,7 @@ struct SdlHost::Impl {
         }
     }
 
+    const bool wholeRun;       // the program's own host (see SdlHost)
     const int requestedScale;  // 1..8, or kFitScale
     int scale;                 // main thread
     // Main thread: the device window's title, and a notice shown after it until noticeEnd.
@@ -634,7 +672,7 @@ struct SdlHost::Impl {
     std::atomic<bool> unusableAtOpen{false};   // the last OpenWindow could not draw on it
     std::string unusable;                      // why; set before unusableAtOpen
     std::atomic<bool> lostDisplay{false};
-    DisplayLossWatch lossWatch;
+    SDL_Window* parked = nullptr;  // closed, kept until the host goes
     std::atomic<bool> hasScreen{false};
 
     // The box process while one is shown (also its process group), else 0. Not reaped before
@@ -676,7 +714,7 @@ struct SdlHost::Impl {
     WakePipe wakePipe;
 };
 
-SdlHost::SdlHost(int scale) : m_impl(std::make_unique<Impl>(scale)) {}
+SdlHost::SdlHost(int scale, bool wholeRun) : m_impl(std::make_unique<Impl>(scale, wholeRun)) {}
 
 SdlHost::~SdlHost() = default;
 
@@ -767,7 +805,7 @@ void SdlHost::EndMessageBox() {
 }
 
 void SdlHost::Raise() {
-    if (m_impl->window == nullptr) {
+    if (m_impl->window == nullptr || display_loss::Lost()) {
         return;
     }
     if ((SDL_GetWindowFlags(m_impl->window) & SDL_WINDOW_MINIMIZED) != 0) {
@@ -778,7 +816,7 @@ void SdlHost::Raise() {
 }
 
 void SdlHost::Report(const DeviceEvent& event) {
-    if (m_impl->window == nullptr) {
+    if (m_impl->window == nullptr || display_loss::Lost()) {
         return;
     }
     m_impl->mustPump = true;

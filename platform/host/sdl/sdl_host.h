@@ -54,8 +54,10 @@ class SdlHost final : public Host {
     };
 
     // A scale outside 1..8 (kFitScale among them) opens the window at the largest factor that
-    // fits the screen.
-    explicit SdlHost(int scale = kFitScale);
+    // fits the screen. `wholeRun`: the program's own host, kept until its run is over and saved:
+    // CloseWindow then keeps the desktop window until the host goes, and a display lost while
+    // nothing can be lost ends the process at once (display_loss.h).
+    explicit SdlHost(int scale = kFitScale, bool wholeRun = false);
     ~SdlHost() override;
 
     SdlHost(const SdlHost&) = delete;

@@ -57,7 +57,7 @@ std::unique_ptr<Host> CreateHostFromEnvironment(std::string* error) {
     if (error != nullptr) {
         *error = messages;
     }
-    return std::make_unique<SdlHost>(scale);
+    return std::make_unique<SdlHost>(scale, /*wholeRun=*/true);
 }
 
 }  // namespace host

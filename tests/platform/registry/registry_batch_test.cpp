@@ -1,6 +1,8 @@
 // Many calls as one: a write batch makes the calls between its start and its commit one replace
 // of the file, and a read snapshot makes the reads while it lives one read of it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,6 +213,26 @@ TEST_F(BatchTest, ASnapshotSaysWhatItFound) {
             EXPECT_EQ(rc, ERROR_FILE_NOT_FOUND);
         }
     }
+}
+
+// Another process holding the store's lock (stopped, say) holds up a write only a bounded time,
+// and the write's failure names that lock: a start with an unreadable store neither waits for
+// ever nor says nothing.
+TEST_F(BatchTest, ALockHeldElsewhereIsWaitedForABoundedTimeAndNamed) {
+    WriteFile("not a registry file\n");
+    const std::string lockPath = Folder().string() + "/registry.reg.lock";
+    const int held = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);  // another open file: as another process's lock
+    const auto began = std::chrono::steady_clock::now();
+    std::string reason;
+    const std::string copy = platform::KeepUnreadableRegistryStore(reason);
+    const auto took = std::chrono::steady_clock::now() - began;
+    close(held);
+    EXPECT_EQ(copy, "");
+    EXPECT_NE(reason.find(lockPath), std::string::npos) << reason;
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_EQ(ReadFile(), "not a registry file\n");
 }
 
 }  // namespace

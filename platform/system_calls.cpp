@@ -1,0 +1,134 @@
+#include "platform/system_calls.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform::detail {
+
+namespace {
+
+bool MakeAddress(const std::string& path, sockaddr_un& address) {
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+}  // namespace
+
+UniqueFd::~UniqueFd() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+void SetIoTimeouts(int fd, int ms) {
+    timeval timeout{ms / 1000, (ms % 1000) * 1000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+}
+
+int PeerUid(int fd, int* pid) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return -1;
+    if (pid != nullptr)
+        *pid = credentials.pid;
+    return static_cast<int>(credentials.uid);
+}
+
+bool ReadLine(int fd, std::string& line, std::size_t limit) {
+    line.clear();
+    char c;
+    while (line.size() < limit) {
+        const ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = ECONNRESET;  // the end, told apart from a time-out
+        if (n <= 0)
+            return false;
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+    errno = EMSGSIZE;
+    return false;
+}
+
+bool SendAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = ECONNRESET;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool SocketPathFits(const std::string& path) {
+    sockaddr_un address;
+    return MakeAddress(path, address);
+}
+
+bool BindUnix(int fd, const std::string& path) {
+    sockaddr_un address;
+    return MakeAddress(path, address) &&
+           bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool ConnectUnix(int fd, const std::string& path) {
+    sockaddr_un address;
+    if (!MakeAddress(path, address))
+        return false;
+    while (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+LockResult TryLockFile(const std::string& path, int* fd) {
+    for (;;) {
+        UniqueFd file(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (file.Get() < 0)
+            return LockResult::Failed;
+        if (flock(file.Get(), LOCK_EX | LOCK_NB) != 0)
+            return errno == EWOULDBLOCK ? LockResult::Busy : LockResult::Failed;
+        struct stat mine{};
+        struct stat named{};
+        if (fstat(file.Get(), &mine) != 0)
+            return LockResult::Failed;
+        if (lstat(path.c_str(), &named) == 0 && mine.st_dev == named.st_dev &&
+            mine.st_ino == named.st_ino) {
+            *fd = file.Release();
+            return LockResult::Locked;
+        }
+        // Unlinked by its holder as it went: the file now at the path is the lock.
+    }
+}
+
+int ReadPidFile(const std::string& path) {
+    const UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    char text[16] = {};
+    if (file.Get() < 0 || read(file.Get(), text, sizeof text - 1) <= 0)
+        return 0;
+    return std::atoi(text);
+}
+
+}  // namespace platform::detail

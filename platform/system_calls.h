@@ -1,0 +1,46 @@
+// The system calls the single-instance code needs, each wrapped once: an owning descriptor,
+// EINTR-safe reads and writes with time-outs, Unix sockets by path, lock files.
+#pragma once
+
+#include <string>
+
+namespace platform::detail {
+
+class UniqueFd {
+  public:
+    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+    ~UniqueFd();
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int Get() const { return m_fd; }
+    int Release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+
+  private:
+    int m_fd;
+};
+
+// Sends and receives on `fd` give up after `ms`.
+void SetIoTimeouts(int fd, int ms);
+// The user id of the socket's peer (-1 when unknown), and its pid.
+int PeerUid(int fd, int* pid);
+// One line, without its newline; false at the end (errno ECONNRESET), an error, a time-out
+// (EAGAIN) or past `limit`.
+bool ReadLine(int fd, std::string& line, std::size_t limit);
+bool SendAll(int fd, const std::string& text);
+// False for a path longer than a socket's address holds (107 bytes), as for any failure.
+bool SocketPathFits(const std::string& path);
+bool BindUnix(int fd, const std::string& path);
+bool ConnectUnix(int fd, const std::string& path);
+
+enum class LockResult { Locked, Busy, Failed };
+// An exclusive lock on the file at `path` (made 0600 when missing, never through a link);
+// Busy while another process holds it. A file its holder unlinked meanwhile is taken again.
+LockResult TryLockFile(const std::string& path, int* fd);
+// The pid written at the start of the file, or 0.
+int ReadPidFile(const std::string& path);
+
+}  // namespace platform::detail

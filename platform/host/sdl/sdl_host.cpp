@@ -486,7 +486,7 @@ struct SdlHost::Impl {
 
     // The title back once a notice has had its time; the main thread's waits are short.
     void EndNoticeWhenDue() {
-        if (noticeShown && window != nullptr && !lossWatch.Lost() &&
+        if (noticeShown && window != nullptr && !display_loss::Lost() &&
             std::chrono::steady_clock::now() >= noticeEnd) {
             noticeShown = false;
             SetTitle(title);
@@ -829,7 +829,7 @@ void SdlHost::Report(const DeviceEvent& event) {
 }
 
 Host::Saved SdlHost::SaveScreen(const std::string& path, std::string* why) {
-    if (m_impl->window == nullptr || m_impl->lossWatch.Lost()) {
+    if (m_impl->window == nullptr || display_loss::Lost()) {
         if (why != nullptr)
             *why = "there is no window";
         return Saved::Failed;
@@ -843,7 +843,7 @@ Host::Saved SdlHost::SaveScreen(const std::string& path, std::string* why) {
 }
 
 void SdlHost::ShowNotice(const std::string& text) {
-    if (m_impl->window == nullptr || m_impl->lossWatch.Lost()) {
+    if (m_impl->window == nullptr || display_loss::Lost()) {
         return;
     }
     m_impl->SetTitle(m_impl->title + " \u2014 " + text);

@@ -1,8 +1,8 @@
 // wavecycle-report --notify against a real notification service: the whole program runs under
-// a private session bus (dbus-run-session, see CMakeLists.txt), dunst shows the notifications
-// on a private X server (its configuration the test's own, in which nothing expires), and
-// dbus-monitor records every Notify call that reaches the bus. A run that waits for a click is
-// ended as a user ends it: dunstctl closes or clicks the notification.
+// a private session bus (dbus-run-session, see CMakeLists.txt), notification-daemon shows the
+// notifications as popups on a private X server, and dbus-monitor records every Notify call,
+// the service's answers and its signals. A run that waits for a click is ended as a user ends
+// it: the popup is clicked with xdotool, or the notification is closed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,7 @@ void WriteText(const std::filesystem::path& path, const std::string& text) {
 
 // The arguments of one Notify call, as dbus-monitor prints them.
 struct Notification {
+    std::uint32_t id = 0;  // the service's answer; 0 while it has not answered
     std::string appName;
     long replacesId = -1;
     std::string icon;
@@ -103,9 +106,9 @@ Notification ParseNotify(const std::string& block) {
     return n;
 }
 
-// The Notify calls in a stretch of dbus-monitor's output. A message starts on a line of its
-// own; a string's further lines (a body's) start with a day or a word, never like these.
-std::vector<Notification> NotifyCalls(const std::string& log) {
+// The messages in a stretch of dbus-monitor's output. A message starts on a line of its own;
+// a string's further lines (a body's) start with a day or a word, never like these.
+std::vector<std::string> Messages(const std::string& log) {
     std::vector<std::string> blocks;
     std::istringstream lines(log);
     std::string line;
@@ -118,14 +121,74 @@ std::vector<Notification> NotifyCalls(const std::string& log) {
             blocks.back() += line + "\n";
         }
     }
+    return blocks;
+}
+
+// The value of `field=` in a message's first line ("sender", "serial", "reply_serial"...).
+std::string HeaderField(const std::string& header, const std::string& field) {
+    const std::size_t at = header.find(" " + field + "=");
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t begin = at + field.size() + 2;
+    return header.substr(begin, header.find_first_of(" ;", begin) - begin);
+}
+
+// The first uint32 argument of a message.
+std::uint32_t FirstUint(const std::string& block) {
+    const std::size_t at = block.find("\n   uint32 ");
+    return at == std::string::npos
+               ? 0
+               : static_cast<std::uint32_t>(std::strtoul(block.c_str() + at + 11, nullptr, 10));
+}
+
+// The Notify calls in a stretch of the log, each with the id the service answered it with
+// when that answer is in the stretch too.
+std::vector<Notification> NotifyCalls(const std::string& log) {
     std::vector<Notification> calls;
-    for (const std::string& block : blocks) {
+    std::vector<std::string> keys;  // the caller and the call's serial, which the answer names
+    for (const std::string& block : Messages(log)) {
         const std::string header = block.substr(0, block.find('\n'));
         if (header.starts_with("method call ") && header.ends_with("member=Notify")) {
             calls.push_back(ParseNotify(block.substr(header.size())));
+            keys.push_back(HeaderField(header, "sender") + " " + HeaderField(header, "serial"));
+        } else if (header.starts_with("method return ")) {
+            const std::string key =
+                HeaderField(header, "destination") + " " + HeaderField(header, "reply_serial");
+            const auto call = std::find(keys.begin(), keys.end(), key);
+            if (call != keys.end()) {
+                calls[static_cast<std::size_t>(call - keys.begin())].id = FirstUint(block);
+            }
         }
     }
     return calls;
+}
+
+// The ids of the notifications whose default action the service reported invoked.
+std::vector<std::uint32_t> DefaultActionsInvoked(const std::string& log) {
+    std::vector<std::uint32_t> ids;
+    for (const std::string& block : Messages(log)) {
+        const std::string header = block.substr(0, block.find('\n'));
+        if (header.starts_with("signal ") && header.ends_with("member=ActionInvoked") &&
+            block.find("string \"default\"") != std::string::npos) {
+            ids.push_back(FirstUint(block));
+        }
+    }
+    return ids;
+}
+
+// Where Debian puts the daemon, outside PATH: the first is Debian 12's, the other the usual
+// libexec folder of other releases.
+constexpr std::array<const char*, 2> kDaemonPaths = {
+    "/usr/lib/notification-daemon/notification-daemon", "/usr/libexec/notification-daemon"};
+
+std::string DaemonPath() {
+    for (const char* path : kDaemonPaths) {
+        if (access(path, X_OK) == 0) {
+            return path;
+        }
+    }
+    return {};
 }
 
 struct Outcome {
@@ -161,6 +224,8 @@ class NotifyTest : public ::testing::Test {
             Start("monitor", {"/usr/bin/dbus-monitor",
                               "type='method_call',interface='org.freedesktop.Notifications',"
                               "member='Notify'",
+                              "type='method_return',sender='org.freedesktop.Notifications'",
+                              "type='signal',interface='org.freedesktop.Notifications'",
                               "type='signal',interface='wavecycle.Test',member='Marker'"})
                 .release();
         // It listens only once it has become a monitor, so the first markers may pass unseen.
@@ -170,9 +235,19 @@ class NotifyTest : public ::testing::Test {
             return;
         }
 
-        if (!xtest::OnPath("dunst")) {
-            s_skip = new std::string(
-                "dunst is not installed (Debian package dunst; scripts/setup installs it)");
+        // They come with the test libraries (scripts/setup test), so a missing one is an
+        // incomplete set-up, which fails the cases that need them rather than skipping them.
+        if (DaemonPath().empty()) {
+            s_missing = std::string("notification-daemon is not installed: neither ") +
+                        kDaemonPaths[0] + " nor " + kDaemonPaths[1] +
+                        " is there (Debian package notification-daemon; scripts/setup test "
+                        "installs it)";
+            return;
+        }
+        if (!xtest::OnPath("Xvfb") || !std::filesystem::is_regular_file(kXdotool)) {
+            s_missing = std::string("Xvfb or ") + kXdotool +
+                        " is missing (Debian packages xvfb and xdotool; scripts/setup test "
+                        "installs them)";
             return;
         }
         std::string error;
@@ -182,37 +257,116 @@ class NotifyTest : public ::testing::Test {
         }
     }
 
-    // The notification service on this test's bus; a reason to skip when it cannot run.
-    static void StartDunst() {
-        if (s_skip != nullptr) {
-            return;
+    // The notification service on this test's bus and display; empty when it runs and owns the
+    // name, else why not.
+    static std::string StartDaemon() {
+        s_daemon = Start("daemon", {DaemonPath()}, DisplayEnvironment()).release();
+        if (s_daemon == nullptr) {
+            return "notification-daemon could not be started";
         }
+        if (!test_support::WaitUntil([] { return !s_daemon->Running() || ServiceOwned(); },
+                                     kWait) ||
+            !s_daemon->Running()) {
+            return "notification-daemon did not take the name: " + ReadText(*s_dir / "daemon.err");
+        }
+        // The service that answers is this one, and nothing else on the machine.
+        const Outcome owner =
+            Run("owner",
+                {"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID",
+                 "string:org.freedesktop.Notifications"},
+                Environment());
+        if (owner.out.find("uint32 " + std::to_string(s_daemon->Pid()) + "\n") ==
+            std::string::npos) {
+            return "org.freedesktop.Notifications is not the started daemon's: " + owner.out;
+        }
+        return {};
+    }
+
+    static std::map<std::string, std::string> DisplayEnvironment() {
         auto env = Environment();
         env["DISPLAY"] = s_server->Display();
-        s_dunst =
-            Start("dunst", {"/usr/bin/dunst", "-config", WAVECYCLE_NOTIFY_DUNSTRC}, env).release();
-        const bool owned =
-            s_dunst != nullptr &&
-            test_support::WaitUntil([] { return !s_dunst->Running() || ServiceOwned(); }, kWait);
-        if (s_dunst == nullptr || !s_dunst->Running() || !owned) {
-            s_skip = new std::string("dunst cannot run here: " + ReadText(*s_dir / "dunst.err"));
+        return env;
+    }
+
+    // The popups on the screen, by their X window; the daemon names each "Notification".
+    static std::vector<std::string> Popups() {
+        const Outcome search =
+            Run("search", {kXdotool, "search", "--onlyvisible", "--name", "^Notification$"},
+                DisplayEnvironment());
+        std::vector<std::string> windows;
+        std::istringstream lines(search.out);
+        for (std::string line; std::getline(lines, line);) {
+            windows.push_back(line);
         }
+        return windows;
     }
 
-    static Outcome Dunstctl(const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"/usr/bin/dunstctl"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return Run("dunstctl", argv, Environment());
+    // A click on the popup's text, away from its close button and its rounded corners: the
+    // default action.
+    static bool Click(const std::string& window) {
+        const Outcome click =
+            Run("click",
+                {kXdotool, "mousemove", "--sync", "--window", window, "200", "40", "click", "1"},
+                DisplayEnvironment());
+        return click.ExitCode() == 0;
     }
 
-    // How many notifications dunst shows; -1 when it does not say.
-    static int Displayed() {
-        const Outcome count = Dunstctl({"count", "displayed"});
-        return count.ExitCode() == 0 && !count.out.empty() ? std::atoi(count.out.c_str()) : -1;
+    // The Notify calls after the last marker that the service has answered, as the log holds
+    // them now; the markers' place in it is left alone.
+    static std::vector<Notification> AnsweredSinceMark() {
+        const std::string log = ReadText(*s_dir / "monitor.out");
+        std::vector<Notification> calls = NotifyCalls(log.substr(std::min(s_seen, log.size())));
+        std::erase_if(calls, [](const Notification& n) { return n.id == 0; });
+        return calls;
+    }
+
+    // A run's notification as it reached the service and the screen.
+    struct Shown {
+        std::vector<Notification> calls;  // answered since the last marker
+        std::vector<std::string> popups;  // the windows not on the screen before
+    };
+
+    // Waits until `run` has ended, or the service has answered its notification and shown a
+    // popup that was not among `before`: a popup stays up for a while after it is closed.
+    static Shown WaitUntilShown(Child& run, const std::vector<std::string>& before) {
+        Shown shown;
+        test_support::WaitUntil(
+            [&] {
+                if (!run.Running()) {
+                    return true;
+                }
+                shown.calls = AnsweredSinceMark();
+                if (shown.calls.empty()) {
+                    return false;
+                }
+                shown.popups.clear();
+                for (const std::string& window : Popups()) {
+                    if (std::find(before.begin(), before.end(), window) == before.end()) {
+                        shown.popups.push_back(window);
+                    }
+                }
+                return !shown.popups.empty();
+            },
+            kWait);
+        return shown;
+    }
+
+    // Closes the notifications as their close button would: CloseNotification gives the
+    // sender the same NotificationClosed.
+    static void Close(const std::vector<Notification>& calls) {
+        for (const Notification& call : calls) {
+            Run("close",
+                {"/usr/bin/dbus-send", "--session", "--print-reply",
+                 "--dest=org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                 "org.freedesktop.Notifications.CloseNotification",
+                 "uint32:" + std::to_string(call.id)},
+                Environment());
+        }
     }
 
     static void TearDownTestSuite() {
-        delete s_dunst;
+        delete s_daemon;
         delete s_server;
         delete s_monitor;
         if (s_dir != nullptr) {
@@ -222,13 +376,14 @@ class NotifyTest : public ::testing::Test {
         delete s_dir;
         delete s_bus;
         delete s_skip;
-        s_dunst = nullptr;
+        s_daemon = nullptr;
         s_server = nullptr;
         s_monitor = nullptr;
         s_dir = nullptr;
         s_bus = nullptr;
         s_skip = nullptr;
         s_setupError.clear();
+        s_missing.clear();
         s_seen = 0;
     }
 
@@ -317,7 +472,7 @@ class NotifyTest : public ::testing::Test {
 
     // The report with the stored persons of `store` in the environment `env` (Environment()
     // when empty), and the Notify calls it made. A run still waiting once its notification is
-    // shown is ended by closing or clicking it.
+    // shown is ended by closing or clicking it; m_popups is how many popups it brought up.
     Outcome Report(const std::vector<std::string>& args, const std::string& store,
                    std::vector<Notification>* calls, Then then = Then::Close,
                    std::map<std::string, std::string> env = {}) {
@@ -329,11 +484,17 @@ class NotifyTest : public ::testing::Test {
         std::vector<std::string> argv{WAVECYCLE_REPORT_PROGRAM};
         argv.insert(argv.end(), args.begin(), args.end());
         Outcome outcome;
+        const std::vector<std::string> before = Popups();
         if (auto child = Start("report", argv, env)) {
-            test_support::WaitUntil([&] { return !child->Running() || Displayed() > 0; }, kWait);
+            const Shown shown = WaitUntilShown(*child, before);
+            m_popups = shown.popups.size();
             if (child->Running()) {
-                Dunstctl(then == Then::Close ? std::vector<std::string>{"close-all"}
-                                             : std::vector<std::string>{"action", "0"});
+                if (then == Then::Close) {
+                    Close(shown.calls);
+                } else {
+                    EXPECT_TRUE(!shown.popups.empty() && Click(shown.popups[0]))
+                        << "no popup to click";
+                }
             }
             outcome.status = child->WaitForExit(kWait);
         }
@@ -346,18 +507,21 @@ class NotifyTest : public ::testing::Test {
     }
 
     std::filesystem::path m_config;
+    std::size_t m_popups = 0;
 
     static inline std::string s_setupError;
+    static inline std::string s_missing;  // what the cases with a service lack
     static inline std::string* s_skip = nullptr;
     static inline std::filesystem::path* s_dir = nullptr;
     static inline std::string* s_bus = nullptr;
     static inline xtest::Xvfb* s_server = nullptr;
     static inline Child* s_monitor = nullptr;
-    static inline Child* s_dunst = nullptr;
+    static inline Child* s_daemon = nullptr;
     static inline int s_test = 0;
     static inline int s_marks = 0;
     static inline std::size_t s_seen = 0;
     static inline std::string s_recent;  // the monitor's log up to the last marker
+    static constexpr const char* kXdotool = "/usr/bin/xdotool";
 };
 
 // The cases that need the notification service.
@@ -365,14 +529,18 @@ class ServiceTest : public NotifyTest {
   protected:
     static void SetUpTestSuite() {
         NotifyTest::SetUpTestSuite();
-        if (s_setupError.empty()) {
-            StartDunst();
+        if (s_setupError.empty() && s_missing.empty() && s_skip == nullptr) {
+            s_missing = StartDaemon();
         }
     }
 
     void SetUp() override {
         NotifyTest::SetUp();
-        if (!HasFatalFailure() && s_skip != nullptr) {
+        if (HasFatalFailure()) {
+            return;
+        }
+        ASSERT_TRUE(s_missing.empty()) << s_missing;
+        if (s_skip != nullptr) {
             GTEST_SKIP() << *s_skip;
         }
     }
@@ -396,6 +564,7 @@ TEST_F(ServiceTest, OneNotificationForShownPersonsOnlyWithAnIconFileAndAClick) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(calls.size(), 1u) << s_recent;
+    EXPECT_EQ(m_popups, 1u);
     EXPECT_EQ(calls[0].summary, "Critical days today");
     EXPECT_EQ(calls[0].body, std::string("today \u2014 master: emotional\n") + kExplanation);
     EXPECT_EQ(calls[0].appName, "Wavecycle");
@@ -424,9 +593,9 @@ TEST_F(ServiceTest, AnInstalledCopyNamesTheIconOfItsOwnPrefix) {
         Start("installed",
               {(prefix / "bin/wavecycle-report").string(), "--notify", "--date", "14/3/2025"}, env);
     ASSERT_TRUE(run);
-    ASSERT_TRUE(
-        test_support::WaitUntil([&] { return !run->Running() || Displayed() == 1; }, kWait));
-    Dunstctl({"close-all"});
+    const Shown shown = WaitUntilShown(*run, {});
+    EXPECT_EQ(shown.popups.size(), 1u);
+    Close(shown.calls);
     const auto status = run->WaitForExit(kWait);
     ASSERT_TRUE(status);
     EXPECT_TRUE(e2e::ExitedWithZero(*status)) << ReadText(*s_dir / "installed.err");
@@ -438,7 +607,7 @@ TEST_F(ServiceTest, AnInstalledCopyNamesTheIconOfItsOwnPrefix) {
 
 TEST_F(ServiceTest, ThirtyDaysOfThreePersonsAreOneNotificationOfAScreenful) {
     // Three shown persons from the command line; the second's name needs escaping as markup
-    // (dunst reads body markup) and the third's is not UTF-8.
+    // (the service reads body markup) and the third's is not UTF-8.
     std::vector<Notification> calls;
     const Outcome run =
         Report({"--notify", "--date", "1/1/2000", "--ahead", "30", "--person", "a=1/1/2000",
@@ -447,6 +616,7 @@ TEST_F(ServiceTest, ThirtyDaysOfThreePersonsAreOneNotificationOfAScreenful) {
     EXPECT_EQ(run.ExitCode(), 0) << run.err;
     EXPECT_EQ(run.err, "") << "no GLib warning either";
     ASSERT_EQ(calls.size(), 1u) << s_recent;
+    EXPECT_EQ(m_popups, 1u);
     EXPECT_EQ(calls[0].summary, "Critical days in the next 30 days");
     EXPECT_TRUE(std::filesystem::is_regular_file(calls[0].imagePath)) << calls[0].imagePath;
     EXPECT_EQ(calls[0].body,
@@ -472,13 +642,13 @@ TEST_F(ServiceTest, ASecondRunOnTheSameDayReplacesTheFirstsNotification) {
     auto first = Start("first", argv, env);
     ASSERT_TRUE(first);
     // Shown, and its id kept where the next run looks for it.
+    ASSERT_EQ(WaitUntilShown(*first, {}).popups.size(), 1u);
     ASSERT_TRUE(test_support::WaitUntil(
-        [] {
-            return Displayed() == 1 &&
-                   std::filesystem::exists(*s_dir / "runtime/wavecycle-reminder-id");
-        },
-        kWait));
+        [] { return std::filesystem::exists(*s_dir / "runtime/wavecycle-reminder-id"); }, kWait));
     ASSERT_TRUE(Mark());
+    const std::vector<Notification> firstCalls = NotifyCalls(s_recent);
+    ASSERT_EQ(firstCalls.size(), 1u) << s_recent;
+    ASSERT_NE(firstCalls[0].id, 0u) << s_recent;
     auto second = Start("second", argv, env);
     ASSERT_TRUE(second);
     std::string seen;
@@ -486,19 +656,23 @@ TEST_F(ServiceTest, ASecondRunOnTheSameDayReplacesTheFirstsNotification) {
         [&] {
             Mark();
             seen += s_recent;
-            return !NotifyCalls(seen).empty() || !second->Running();
+            const auto calls = NotifyCalls(seen);
+            return (!calls.empty() && calls[0].id != 0) || !second->Running();
         },
         kWait));
     const std::vector<Notification> calls = NotifyCalls(seen);
     ASSERT_EQ(calls.size(), 1u) << seen;
-    EXPECT_GT(calls[0].replacesId, 0) << seen;
-    EXPECT_EQ(Displayed(), 1) << "replaced, not added";
+    EXPECT_EQ(calls[0].replacesId, firstCalls[0].id) << seen;
+    // The service kept the number: it replaced the notification rather than adding one.
+    EXPECT_EQ(calls[0].id, firstCalls[0].id) << seen;
+    EXPECT_TRUE(test_support::WaitUntil([] { return Popups().size() == 1; }, kWait));
+    EXPECT_EQ(Popups().size(), 1u) << "replaced, not added";
     // Clicks on it reach the second run only, so the first stops waiting.
     const auto firstEnd = first->WaitForExit(kWait);
     ASSERT_TRUE(firstEnd) << "the first run still waits";
     EXPECT_TRUE(e2e::ExitedWithZero(*firstEnd)) << e2e::DescribeStatus(*firstEnd);
     EXPECT_TRUE(second->Running());
-    Dunstctl({"close-all"});
+    Close(calls);
     const auto secondEnd = second->WaitForExit(kWait);
     ASSERT_TRUE(secondEnd);
     EXPECT_TRUE(e2e::ExitedWithZero(*secondEnd)) << e2e::DescribeStatus(*secondEnd);
@@ -508,6 +682,7 @@ TEST_F(ServiceTest, ASecondRunOnTheSameDayReplacesTheFirstsNotification) {
     Report({"--notify", "--date", "15/3/2025"}, kLeapStore, &other);
     ASSERT_EQ(other.size(), 1u);
     EXPECT_EQ(other[0].replacesId, 0);
+    EXPECT_NE(other[0].id, firstCalls[0].id);
 }
 
 // The processes of the chart program started with this snapshot file.
@@ -545,6 +720,9 @@ TEST_F(ServiceTest, AClickStartsTheChartWhichOutlivesTheRun) {
     EXPECT_EQ(run.ExitCode(), 0) << run.err;
     EXPECT_EQ(run.err, "");
     ASSERT_EQ(calls.size(), 1u) << s_recent;
+    EXPECT_EQ(m_popups, 1u);
+    // The click was the service's default action on this notification.
+    EXPECT_EQ(DefaultActionsInvoked(s_recent), std::vector<std::uint32_t>{calls[0].id}) << s_recent;
     // The report has ended; the chart it started goes on and draws.
     EXPECT_TRUE(test_support::WaitUntil(
         [&] { return std::filesystem::exists(snapshot) && !ChartsWritingTo(snapshot).empty(); },
@@ -565,15 +743,13 @@ TEST_F(ServiceTest, SigtermWhileWaitingForAClickEndsWithStatus0) {
     env["XDG_CONFIG_HOME"] = m_config.string();
     auto run = Start("report", {WAVECYCLE_REPORT_PROGRAM, "--notify", "--date", "14/3/2025"}, env);
     ASSERT_TRUE(run);
-    ASSERT_TRUE(
-        test_support::WaitUntil([&] { return !run->Running() || Displayed() == 1; }, kWait));
+    EXPECT_EQ(WaitUntilShown(*run, {}).popups.size(), 1u);
     ASSERT_TRUE(run->Running()) << "it waits for a click";
     run->Signal(SIGTERM);
     const auto status = run->WaitForExit(kWait);
     ASSERT_TRUE(status);
     EXPECT_TRUE(e2e::ExitedWithZero(*status)) << e2e::DescribeStatus(*status);
     EXPECT_EQ(ReadText(*s_dir / "report.err"), "");
-    Dunstctl({"close-all"});
 }
 
 TEST_F(ServiceTest, NothingDueSendsNothingAndSaysNothing) {
@@ -618,9 +794,11 @@ TEST_F(ServiceTest, DaysAheadAreNamedByTheirDate) {
 }
 
 TEST_F(NotifyTest, AServiceThatStartsLateStillGetsTheNotification) {
+    ASSERT_TRUE(s_missing.empty()) << s_missing;
     if (s_skip != nullptr) {
         GTEST_SKIP() << *s_skip;
     }
+    ASSERT_FALSE(ServiceOwned()) << "a service is there before the run";
     WriteText(m_config / "wavecycle/registry.reg", kLeapStore);
     auto env = Environment();
     env["XDG_CONFIG_HOME"] = m_config.string();
@@ -629,11 +807,11 @@ TEST_F(NotifyTest, AServiceThatStartsLateStillGetsTheNotification) {
     // The desktop's service comes 3 s after the run, as after a login.
     std::this_thread::sleep_for(3s);
     ASSERT_TRUE(run->Running()) << ReadText(*s_dir / "report.err");
-    StartDunst();
-    ASSERT_EQ(s_skip, nullptr) << *s_skip;
-    ASSERT_TRUE(
-        test_support::WaitUntil([&] { return !run->Running() || Displayed() == 1; }, kWait));
-    Dunstctl({"close-all"});
+    const std::string daemon = StartDaemon();
+    ASSERT_EQ(daemon, "");
+    const Shown shown = WaitUntilShown(*run, {});
+    EXPECT_EQ(shown.popups.size(), 1u);
+    Close(shown.calls);
     const auto status = run->WaitForExit(kWait);
     ASSERT_TRUE(status);
     EXPECT_TRUE(e2e::ExitedWithZero(*status)) << e2e::DescribeStatus(*status);

@@ -1,4 +1,4 @@
-// The README's reminder example is the one the program sends for the examples' persons.
+// The README's reminder example is the notification the program sends for the examples' persons.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -25,20 +25,18 @@ std::string BlockAfter(const std::string& marker) {
     return block;
 }
 
-TEST(ReadmeReminder, IsMastersReminderOfTheNextDay) {
-    const std::string shown = BlockAfter("reminder of the next day:");
+TEST(ReadmeReminder, IsTheNotificationOfTheExamplesPersons) {
+    // The README names the run it shows; its persons are the other examples' stored ones.
+    const std::string shown = BlockAfter("`wavecycle-report --notify --date 14/3/2025 --ahead 30`");
     ASSERT_FALSE(shown.empty()) << "no reminder example in " << WAVECYCLE_README;
     const std::vector<Person> persons = {{"master", true, 26, 7, 1975},
                                          {"slave 1", true, 29, 2, 1980},
                                          {"slave 2", false, 15, 6, 2004}};
-    const CivilDate date{2025, 3, 14};
-    std::string sent;
-    for (const Reminder& reminder : DueReminders(date, persons, 1)) {
-        if (reminder.name == "master" && reminder.daysAhead == 1) {
-            sent = ReminderSummary(reminder) + "\n" + ReminderBody(reminder) + "\n";
-        }
-    }
-    EXPECT_EQ(shown, sent);
+    constexpr std::int32_t kAhead = 30;
+    const std::vector<Reminder> due = DueReminders(CivilDate{2025, 3, 14}, persons, kAhead);
+    // Summary and body as a service shows them; the names need no escaping either way.
+    EXPECT_EQ(shown, RemindersSummary(kAhead) + "\n" + RemindersBody(due, false) + "\n");
+    EXPECT_EQ(RemindersBody(due, true), RemindersBody(due, false));
 }
 
 }  // namespace

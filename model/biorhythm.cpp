@@ -11,7 +11,9 @@ std::size_t Index(Cycle cycle) {
     return static_cast<std::size_t>(cycle);
 }
 
-double ScaleOf(Cycle cycle) {
+}  // namespace
+
+double CycleScale(Cycle cycle) {
     switch (cycle) {
         case Cycle::Physical:
             return PhysicalScale;
@@ -22,8 +24,6 @@ double ScaleOf(Cycle cycle) {
     }
     return PhysicalScale;
 }
-
-}  // namespace
 
 std::int32_t CyclePeriod(Cycle cycle) {
     return static_cast<std::int32_t>(CompatibilityTable[Index(cycle)].size());
@@ -43,7 +43,7 @@ double CurveSine(std::int64_t column, std::int64_t startDay, Cycle cycle) {
     // multiply-adds): the chart's rows depend on every rounding step.
     const double t = static_cast<double>(column - ColumnsPerDay * startDay);
     const double a = t * TwoPi;
-    const double b = a * ScaleOf(cycle);
+    const double b = a * CycleScale(cycle);
     return std::sin(b);
 }
 

@@ -35,6 +35,8 @@ inline constexpr std::array<std::span<const std::int32_t>, 3> CompatibilityTable
 
 // Period of the cycle in days: 23, 28 or 33.
 std::int32_t CyclePeriod(Cycle cycle);
+// The cycle's scale of the curve's angle: PhysicalScale, EmotionalScale or MentalScale.
+double CycleScale(Cycle cycle);
 
 // DayNumber(chart date) - DayNumber(birth date); negative for a birth after the chart date.
 std::int64_t DaysLived(std::int32_t chartDay, std::int32_t chartMonth, std::int32_t chartYear,

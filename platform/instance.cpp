@@ -40,9 +40,11 @@
 
 #include "platform/instance.h"
 #include "platform/internal.h"
-#include "platform/system_calls.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform::detail {
+
+using namespace posix;  // the wrapped system calls
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/internal.h"
+#include "platform/posix/home_folder.h"
 
 namespace platform::detail {
 
@@ -40,12 +41,12 @@ std::string WhyNotPrivate(const std::string& path, bool make) {
 // Each folder of the chain made 0700 where missing (an existing one is left as it is).
 std::string CacheFolder() {
     const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
+    const std::string home = posix::HomeFolder();
     std::string base;
     if (cache != nullptr && cache[0] == '/')
         base = cache;
-    else if (home != nullptr && home[0] == '/')
-        base = std::string(home) + "/.cache";
+    else if (!home.empty())
+        base = home + "/.cache";
     else
         return {};
     mkdir(base.c_str(), 0700);

@@ -1,13 +1,12 @@
 #include "platform/screen_picture.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <vector>
 
 #include "platform/host/host.h"
+#include "platform/posix/home_folder.h"
 
 namespace platform {
 
@@ -15,21 +14,6 @@ namespace {
 
 // A picture name taken this many times over is a folder something else is filling.
 constexpr int kMostTries = 1000;
-
-std::string Home() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return home;
-    }
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-        return found->pw_dir;
-    }
-    return {};
-}
 
 // The value of XDG_PICTURES_DIR="..." as xdg-user-dirs writes it: "$HOME/Pictures" or an
 // absolute path, backslash escapes allowed. "" when the line is not that.
@@ -59,7 +43,7 @@ std::string PicturesValue(const std::string& line, const std::string& home) {
 }  // namespace
 
 std::string PicturesFolder() {
-    const std::string home = Home();
+    const std::string home = posix::HomeFolder();
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const std::string config = xdg != nullptr && xdg[0] == '/' ? std::string(xdg)
                                : home.empty()                  ? ""

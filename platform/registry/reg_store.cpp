@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/private_file.h"
+#include "platform/posix/home_folder.h"
+#include "platform/posix/private_file.h"
 #include "platform/registry/testing.h"
 #include "platform/registry_store.h"
 
@@ -455,7 +455,7 @@ LONG Replace(const Target& target, const std::string& text, mode_t mode) {
     Fd fd;
     std::string temp;
     if (!Injected(Step::OpenTemp)) {
-        fd = Fd(host::CreatePrivateFile(folder.Get(), name + ".tmp-", 0600, temp));
+        fd = Fd(posix::CreatePrivateFile(folder.Get(), name + ".tmp-", 0600, temp));
     }
     if (fd.Get() < 0) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
@@ -487,21 +487,6 @@ LONG Replace(const Target& target, const std::string& text, mode_t mode) {
         return ErrorFromErrno(errno, ERROR_CANTWRITE);
     }
     return ERROR_SUCCESS;
-}
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
-        return home;
-    }
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
-        return found->pw_dir;
-    }
-    return {};
 }
 
 // One read-modify-write of the file: the lock from Begin until the object is gone, the file
@@ -650,7 +635,7 @@ LONG ResolveStorePaths(StorePaths& paths) {
     if (xdg != nullptr && xdg[0] == '/') {
         config = xdg;
     } else {
-        std::string home = HomeFolder();
+        std::string home = posix::HomeFolder();
         if (home.empty()) {
             return FailBecause(ErrnoText(ENOENT) +
                                    " (no home folder: HOME is not set and the user has no "

@@ -8,18 +8,6 @@ namespace {
 
 constexpr int kSegmentsPerDay = 4;
 
-double ScaleOf(Cycle cycle) {
-    switch (cycle) {
-        case Cycle::Physical:
-            return PhysicalScale;
-        case Cycle::Emotional:
-            return EmotionalScale;
-        case Cycle::Mental:
-            return MentalScale;
-    }
-    return PhysicalScale;
-}
-
 std::int64_t Phase(std::int64_t daysLived, std::int64_t period) {
     const std::int64_t r = daysLived % period;
     return r < 0 ? r + period : r;
@@ -35,12 +23,12 @@ double StartPhase(std::int64_t daysLivedFirst, Cycle cycle) {
 double SineOfDays(double days, Cycle cycle) {
     const double columns = days * ColumnsPerDay;
     const double a = columns * TwoPi;
-    return std::sin(a * ScaleOf(cycle));
+    return std::sin(a * CycleScale(cycle));
 }
 
 double SlopeOfDays(double days, Cycle cycle) {
-    const double perDay = ColumnsPerDay * TwoPi * ScaleOf(cycle);
-    return perDay * std::cos(days * ColumnsPerDay * TwoPi * ScaleOf(cycle));
+    const double perDay = ColumnsPerDay * TwoPi * CycleScale(cycle);
+    return perDay * std::cos(days * ColumnsPerDay * TwoPi * CycleScale(cycle));
 }
 
 }  // namespace

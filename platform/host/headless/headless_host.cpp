@@ -12,7 +12,7 @@
 
 #include "platform/host/png/png_library.h"
 #include "platform/host/png/png_writer.h"
-#include "platform/host/private_file.h"
+#include "platform/posix/private_file.h"
 
 namespace host {
 
@@ -47,7 +47,7 @@ bool WriteFramePng(const Frame& frame, const std::string& path, std::string* why
             ? old.st_mode & 07777
             : 0600;
     std::string temporary;
-    const int fd = CreatePrivateFile(folderFd, name + ".tmp-", 0600, temporary);
+    const int fd = posix::CreatePrivateFile(folderFd, name + ".tmp-", 0600, temporary);
     if (fd < 0)
         return failed(std::strerror(errno));
     std::FILE* file = ::fchmod(fd, mode) == 0 ? ::fdopen(fd, "wb") : nullptr;

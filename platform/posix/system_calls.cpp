@@ -1,4 +1,4 @@
-#include "platform/system_calls.h"
+#include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform::detail {
+namespace posix {
 
 namespace {
 
@@ -131,4 +131,4 @@ int ReadPidFile(const std::string& path) {
     return std::atoi(text);
 }
 
-}  // namespace platform::detail
+}  // namespace posix

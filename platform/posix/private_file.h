@@ -6,11 +6,11 @@
 
 #include <string>
 
-namespace host {
+namespace posix {
 
 // Creates `<prefix><random>` in the folder open as `folderFd` with O_CREAT | O_EXCL |
 // O_NOFOLLOW and `mode`, for writing; returns the descriptor and sets `name` (relative to the
 // folder), or returns -1 with errno set.
 int CreatePrivateFile(int folderFd, const std::string& prefix, mode_t mode, std::string& name);
 
-}  // namespace host
+}  // namespace posix

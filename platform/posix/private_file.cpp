@@ -1,11 +1,11 @@
-#include "platform/host/private_file.h"
+#include "platform/posix/private_file.h"
 
 #include <fcntl.h>
 #include <sys/random.h>
 
 #include <cerrno>
 
-namespace host {
+namespace posix {
 
 int CreatePrivateFile(int folderFd, const std::string& prefix, mode_t mode, std::string& name) {
     constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -32,4 +32,4 @@ int CreatePrivateFile(int folderFd, const std::string& prefix, mode_t mode, std:
     return -1;
 }
 
-}  // namespace host
+}  // namespace posix

@@ -1,10 +1,10 @@
-// The system calls the single-instance code needs, each wrapped once: an owning descriptor,
-// EINTR-safe reads and writes with time-outs, Unix sockets by path, lock files.
+// The system calls the platform needs, each wrapped once: an owning descriptor, EINTR-safe
+// reads and writes with time-outs, Unix sockets by path, lock files.
 #pragma once
 
 #include <string>
 
-namespace platform::detail {
+namespace posix {
 
 class UniqueFd {
   public:
@@ -43,4 +43,4 @@ LockResult TryLockFile(const std::string& path, int* fd);
 // The pid written at the start of the file, or 0.
 int ReadPidFile(const std::string& path);
 
-}  // namespace platform::detail
+}  // namespace posix

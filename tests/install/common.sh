@@ -9,6 +9,15 @@ fail() {
 # Exit code CTest reads as a skip.
 SKIP=77
 
+# Prints a new folder in /tmp that every user may enter, removed when the check ends: what a
+# check runs as another user goes there, since the clone may sit in a home no other user can
+# enter (a root user's /root).
+shared_folder() {
+  folder=$(mktemp -d "${TMPDIR:-/tmp}/wavecycle-check-XXXXXX")
+  chmod 755 "$folder"
+  echo "$folder"
+}
+
 # The list of files an install holds, for the programs that are built.
 expected_files() {
   grep -v '^#' "$SOURCE_DIR/tests/install/installed_files.txt" |

@@ -9,7 +9,9 @@ if [ "$(id -u)" -ne 0 ]; then
   echo "not root: scripts/as-owner only runs the command here" >&2
   exit "$SKIP"
 fi
-rm -rf "$WORK_DIR"
+# The other user's tree in a folder it can enter.
+WORK_DIR=$(shared_folder)
+trap 'rm -rf "$WORK_DIR"' EXIT
 tree="$WORK_DIR/tree"
 mkdir -p "$tree/scripts" "$tree/build"
 cp "$SOURCE_DIR/scripts/as-owner" "$tree/scripts/"

@@ -9,9 +9,15 @@ set -eu
 . "$(dirname "$0")/common.sh"
 
 rm -rf "$WORK_DIR"
-mkdir -p "$WORK_DIR/bin"
+mkdir -p "$WORK_DIR"
 case "$1" in
 hint)
+  # The user runs a copy of the script from a folder it can enter.
+  WORK_DIR=$(shared_folder)
+  trap 'rm -rf "$WORK_DIR"' EXIT
+  mkdir -p "$WORK_DIR/bin"
+  cp "$SOURCE_DIR/scripts/setup" "$WORK_DIR/setup"
+  chmod 755 "$WORK_DIR/setup"
   # Nothing counts as installed; apt-get only logs what it was asked.
   printf '#!/bin/sh\nexit 1\n' >"$WORK_DIR/bin/dpkg-query"
   printf '#!/bin/sh\necho "apt-get $1" >>"%s"\n' "$WORK_DIR/apt.log" >"$WORK_DIR/bin/apt-get"
@@ -19,7 +25,7 @@ hint)
   # As a user: a root run would install.
   as_user=
   if [ "$(id -u)" -eq 0 ]; then as_user="setpriv --reuid=65534 --regid=65534 --clear-groups"; fi
-  if PATH="$WORK_DIR/bin:$PATH" $as_user sh "$SOURCE_DIR/scripts/setup" build 2>"$WORK_DIR/err"; then
+  if PATH="$WORK_DIR/bin:$PATH" $as_user sh "$WORK_DIR/setup" build 2>"$WORK_DIR/err"; then
     fail "scripts/setup succeeded for a user with every package missing"
   fi
   sudo_line=$(sed -n "s/^  sudo sh -c '\\(.*\\)'\$/\\1/p" "$WORK_DIR/err")

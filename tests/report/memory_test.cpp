@@ -85,8 +85,9 @@ TEST_F(ReportMemoryTest, StaysUnder64MBForTwoHundredPersonsOverTenYears) {
     }
 }
 
-// The sheet writes each page as it is finished: fifty pages of 366 days (160 MB of PDF) peak
-// where one page does.
+// The sheet writes each page as it is finished: fifty pages of 366 days (160 MB of PDF) never
+// hold the document. With cairo 1.16 (Debian 12) they peak where one page does; cairo 1.18
+// (Debian 13) keeps about 130 KB a finished page until the document ends.
 TEST_F(ReportMemoryTest, SheetOfTwoHundredPersonsPeaksWhereOnePageDoes) {
     if (kSanitized) {
         GTEST_SKIP() << "a sanitizer's own memory would be measured";
@@ -106,7 +107,7 @@ TEST_F(ReportMemoryTest, SheetOfTwoHundredPersonsPeaksWhereOnePageDoes) {
     ASSERT_EQ(onePage.exitCode, 0);
     ASSERT_EQ(fiftyPages.exitCode, 0);
     EXPECT_LT(fiftyPages.maxRssKiB, 32 * 1024);
-    EXPECT_LT(fiftyPages.maxRssKiB, onePage.maxRssKiB + 4 * 1024)
+    EXPECT_LT(fiftyPages.maxRssKiB, onePage.maxRssKiB + 49 * 192)
         << "one page " << onePage.maxRssKiB << " KiB";
 }
 

@@ -269,8 +269,8 @@ TEST_F(SheetTest, SvgIsXmlWithTheCurvesAsPaths) {
     // Cairo writes a stroke's colour in percent: the physical red of each person's panel, in
     // a style attribute (cairo 1.16, Debian 12) or in attributes of its own (1.18, Debian 13).
     const std::regex redPath(
-        R"(<path style="fill:none;stroke-width:1\.4;[^"]*stroke:rgb\(84%,7%,7%\)[^"]*" d="M [^"]{2000,}")"
-        R"(|<path fill="none" stroke-width="1\.4"[^>]*stroke="rgb\(84%, 7%, 7%\)"[^>]*d="M [^"]{2000,}")");
+        R"re(<path style="fill:none;stroke-width:1\.4;[^"]*stroke:rgb\(84%,7%,7%\)[^"]*" d="M [^"]{2000,}")re"
+        R"re(|<path fill="none" stroke-width="1\.4"[^>]*stroke="rgb\(84%, 7%, 7%\)"[^>]*d="M [^"]{2000,}")re");
     const auto found = std::distance(std::sregex_iterator(text.begin(), text.end(), redPath),
                                      std::sregex_iterator());
     EXPECT_EQ(found, 3) << text.substr(0, 4000);

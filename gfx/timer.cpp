@@ -1,10 +1,12 @@
 // The frame timer: ticks on a steady-clock grid.
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 #include "gfx/gd.h"
 #include "gfx/internal.h"
+#include "platform/posix/futex.h"
 
 namespace {
 
@@ -16,7 +18,9 @@ constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
 
 struct CGapiTimer::Impl {
     std::mutex mutex;
-    std::condition_variable restarted;
+    // Bumped, under the mutex, by StartTimer and TickNow; a wait sleeps on it with the mutex
+    // released, so an idle tick is one system call.
+    std::atomic<std::uint32_t> signal{0};
     bool started = false;
     std::uint64_t generation = 0;  // bumped by every StartTimer
     Clock::time_point start;
@@ -64,8 +68,9 @@ HRESULT CGapiTimer::StartTimer(DWORD framesPerSecond) {
         m_impl->start = Clock::now();
         m_impl->rate = framesPerSecond;
         m_impl->nextTick = 1;
+        m_impl->signal.fetch_add(1);
     }
-    m_impl->restarted.notify_all();
+    posix::WakeAll(m_impl->signal);
     return GD_OK;
 }
 
@@ -76,8 +81,9 @@ HRESULT CGapiTimer::TickNow() {
             return GDERR_TIMERNOTSTARTED;
         }
         m_impl->tickNow = true;
+        m_impl->signal.fetch_add(1);
     }
-    m_impl->restarted.notify_all();
+    posix::WakeAll(m_impl->signal);
     return GD_OK;
 }
 
@@ -107,13 +113,18 @@ HRESULT CGapiTimer::WaitForNextFrame() {
     for (;;) {
         const std::uint64_t generation = timer.generation;
         const Clock::time_point deadline = timer.TickTime(timer.nextTick);
-        timer.restarted.wait_until(lock, deadline,
-                                   [&] { return timer.generation != generation || timer.tickNow; });
+        const std::uint32_t seen = timer.signal.load();
+        lock.unlock();
+        posix::WaitWhileEqual(timer.signal, seen, deadline);
+        lock.lock();
         if (timer.tickNow) {
             return takeTickNow();
         }
         if (timer.generation == generation) {
-            break;  // the deadline came
+            if (Clock::now() >= deadline) {
+                break;  // the deadline came
+            }
+            continue;  // woken early by nothing of ours
         }
         // Restarted while waiting: wait for the new grid's first tick.
     }

@@ -12,6 +12,7 @@
 
 #include "platform/host/png/png_library.h"
 #include "platform/host/png/png_writer.h"
+#include "platform/posix/futex.h"
 #include "platform/posix/private_file.h"
 
 namespace host {
@@ -120,20 +121,19 @@ void HeadlessHost::Present(FramePixels pixels) {
 }
 
 void HeadlessHost::WaitAndDispatch(std::chrono::milliseconds timeout, EventSink&) {
-    std::unique_lock held(m_mutex);
-    // A look without a wait needs no trip through the condition variable.
+    // A look without a wait takes no system call.
     if (timeout > std::chrono::milliseconds::zero()) {
-        m_woken.wait_for(held, timeout, [this] { return m_wake; });
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (m_wake.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            posix::WaitWhileEqual(m_wake, 0, deadline);
+        }
     }
-    m_wake = false;
+    m_wake.store(0);
 }
 
 void HeadlessHost::Wake() {
-    {
-        std::lock_guard guard(m_mutex);
-        m_wake = true;
-    }
-    m_woken.notify_all();
+    m_wake.store(1);
+    posix::WakeAll(m_wake);
 }
 
 Host::Saved HeadlessHost::SaveScreen(const std::string& path, std::string* why) {

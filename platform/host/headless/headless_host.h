@@ -13,7 +13,7 @@
 // Depends on: libpng, loaded when the first snapshot is written (platform/host/png/).
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,9 +46,8 @@ class HeadlessHost : public Host {
 
   private:
     const std::string m_snapshotPath;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_woken;
-    bool m_wake = false;
+    mutable std::mutex m_mutex;            // guards the frames below
+    std::atomic<std::uint32_t> m_wake{0};  // 1: a wake not yet taken by a wait
     std::uint64_t m_frameCount = 0;
     std::optional<Frame> m_lastFrame;
     std::mutex m_snapshotMutex;  // one writer at a time; guards the two below

@@ -364,6 +364,11 @@ struct SdlHost::Impl {
     // True when a frame went to the window (and so to the X server). The rows are written
     // under the lock, since the frame thread may present the next frame into the same pixels;
     // the X server is only asked to show them after it.
+    bool FramePending() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !rowsToDraw.Empty();
+    }
+
     bool PresentPending() {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -618,8 +623,10 @@ struct SdlHost::Impl {
         bool handed = false;
         bool looked = false;
         for (;;) {
-            // A server gone is seen on the socket before Xlib is asked anything.
-            if (display_loss::ConnectionClosed(connection)) {
+            // A server gone is seen on the socket before Xlib is asked anything; an idle
+            // time-out asks it nothing (a gone server makes the poll below return readable).
+            const bool talks = mustPump || QLength(xDisplay) > 0 || FramePending();
+            if (talks && display_loss::ConnectionClosed(connection)) {
                 LoseDisplay(sink);
                 return;
             }

@@ -567,11 +567,6 @@ HWND SetFocus(HWND hwnd) {
     return ToHandle<HWND>(old);
 }
 
-HWND GetFocus() {
-    std::lock_guard guard(S().lock);
-    return ToHandle<HWND>(S().focus);
-}
-
 BOOL ShowWindow(HWND hwnd, int command) {
     std::shared_ptr<WindowObject> window;
     bool wasVisible;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "registry_fixture.h"
+#include "report/csv_output.h"
 #include "report_process.h"
 #include "store_files.h"
 
@@ -301,6 +302,25 @@ TEST_F(ReportOutputTest, NamesFromTheCommandLineSurviveEveryFormat) {
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("compatibility with " + name), std::string::npos) << text.out;
     EXPECT_EQ(text.out.find("(off)"), std::string::npos) << text.out;
+}
+
+// What would end a record or a field is quoted: a bare CR too, which a reader taking CR, LF or
+// CRLF as a line end would otherwise split the record at.
+TEST(CsvFieldTest, QuotesWhatWouldEndASplitOrARecord) {
+    const struct {
+        std::string text, field;
+    } cases[] = {
+        {"plain", "plain"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"a\rb", "\"a\rb\""},
+        {"a\nb", "\"a\nb\""},
+        {"a\r\nb", "\"a\r\nb\""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+    }
 }
 
 // A name beginning as a formula does is kept as text by a spreadsheet; numbers stay numbers, and

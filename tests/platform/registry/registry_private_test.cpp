@@ -149,12 +149,19 @@ TEST_F(PrivateStoreTest, AReplacedStoreKeepsItsMode) {
         ASSERT_EQ(Write(L"Day_0", L"26/7/1975"), ERROR_SUCCESS);
         EXPECT_EQ(ModeOf(File()), mode);
     }
-    fs::remove(File());
-    const mode_t umaskBefore = ::umask(0);
-    const LONG rc = Write(L"Day_0", L"26/7/1975");
-    ::umask(umaskBefore);
-    ASSERT_EQ(rc, ERROR_SUCCESS);
-    EXPECT_EQ(ModeOf(File()), 0600u);
+    // A permissive umask, and one that would take the owner's own write bit: the new file is
+    // 0600 either way, so the next save can still replace it.
+    for (mode_t mask : {0000, 0277}) {
+        SCOPED_TRACE(mask);
+        fs::remove(File());
+        const mode_t umaskBefore = ::umask(mask);
+        const LONG first = Write(L"Day_0", L"26/7/1975");
+        const LONG second = Write(L"Day_0", L"27/7/1975");
+        ::umask(umaskBefore);
+        ASSERT_EQ(first, ERROR_SUCCESS);
+        EXPECT_EQ(second, ERROR_SUCCESS);
+        EXPECT_EQ(ModeOf(File()), 0600u);
+    }
 
     // A hard link to the store is split by the replace: it keeps the old text.
     const fs::path other = m_root / "hard-link.reg";

@@ -29,6 +29,7 @@ namespace {
 
 using testing::Step;
 
+#ifdef WAVECYCLE_TEST_HOOKS
 constexpr int kKill = -1;  // the fault plan's "error" that ends the process instead
 
 std::atomic<int> g_faultStep{-1};
@@ -46,6 +47,12 @@ bool Injected(Step step) {
     }
     return false;
 }
+#else
+// The programs' build has no fault plan: every step runs.
+constexpr bool Injected(Step) {
+    return false;
+}
+#endif
 
 // Why the calling thread's last step failed: an errno, or words of our own where no system
 // call failed; and the reason of its last failed write call.
@@ -766,6 +773,7 @@ LONG EndWriteCall(LONG rc) {
     return rc;
 }
 
+#ifdef WAVECYCLE_TEST_HOOKS
 namespace testing {
 
 void FailNext(Step step, int error) {
@@ -786,6 +794,7 @@ std::string StoreFile() {
 }
 
 }  // namespace testing
+#endif
 }  // namespace platform::registry
 
 namespace platform {

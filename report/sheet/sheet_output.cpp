@@ -26,16 +26,16 @@ std::size_t PageCount(const Report& report) {
     return persons == 0 ? 1 : (persons + sheet::kPanelsPerPage - 1) / sheet::kPanelsPerPage;
 }
 
-sheet::PageSpec Spec(const Report& report, const Options& options, std::int32_t days,
-                     std::size_t page) {
-    sheet::PageSpec spec;
-    spec.paper = sheet::PaperOf(options.paper);
-    spec.range = sheet::RangeOf(report.date, days);
-    spec.month = days == 0;
-    spec.page = page;
-    spec.pages = PageCount(report);
-    spec.first = page * sheet::kPanelsPerPage;
-    return spec;
+sheet::PageSetup Setup(const Report& report, const Options& options, std::int32_t days,
+                       std::size_t page) {
+    sheet::PageSetup setup;
+    setup.paper = sheet::PaperOf(options.paper);
+    setup.range = sheet::RangeOf(report.date, days);
+    setup.month = days == 0;
+    setup.page = page;
+    setup.pages = PageCount(report);
+    setup.first = page * sheet::kPanelsPerPage;
+    return setup;
 }
 
 // Cairo's own failure (out of memory, say) in drawing or in the surface, or an empty text; a
@@ -67,7 +67,7 @@ std::string WriteVector(const Report& report, const Options& options, std::int32
     cairo_t* cr = cairo_create(surface);
     const std::size_t pages = options.format == OutputFormat::Pdf ? PageCount(report) : 1;
     for (std::size_t page = 0; page < pages && !out.Failed(); ++page) {
-        sheet::DrawPage(cr, report, Spec(report, options, days, page));
+        sheet::DrawPage(cr, report, Setup(report, options, days, page));
         // The page goes out now; what cairo keeps for the end is the fonts' glyphs.
         cairo_show_page(cr);
         cairo_surface_flush(surface);
@@ -88,7 +88,7 @@ std::string WritePng(const Report& report, const Options& options, std::int32_t 
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, static_cast<double>(width) / paper.width,
                 static_cast<double>(height) / paper.height);
-    sheet::DrawPage(cr, report, Spec(report, options, days, 0));
+    sheet::DrawPage(cr, report, Setup(report, options, days, 0));
     const cairo_status_t drawing = cairo_status(cr);
     cairo_destroy(cr);
     cairo_surface_flush(surface);

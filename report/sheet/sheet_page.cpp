@@ -110,13 +110,13 @@ std::string Plural(std::int64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 || count == -1 ? one : many);
 }
 
-void DrawHeader(cairo_t* cr, const Report& report, const PageSpec& spec) {
-    const PanelLayout first = PanelAt(spec.paper, 0);
+void DrawHeader(cairo_t* cr, const Report& report, const PageSetup& setup) {
+    const PanelLayout first = PanelAt(setup.paper, 0);
     const double left = first.panel.left;
     const double right = first.panel.Right();
     SetColour(cr, kInk);
     SetFont(cr, 20, true);
-    Text(cr, left, 58, SheetTitle(report.date, spec.range, spec.month));
+    Text(cr, left, 58, SheetTitle(report.date, setup.range, setup.month));
     SetColour(cr, kGrey);
     SetFont(cr, 9.5);
     Text(cr, left, 78, "Values for " + DateText(report.date));
@@ -140,22 +140,22 @@ void DrawHeader(cairo_t* cr, const Report& report, const PageSpec& spec) {
     Line(cr, left, 88, right, 88);
 }
 
-void DrawFooter(cairo_t* cr, const Report& report, const PageSpec& spec) {
-    const PanelLayout first = PanelAt(spec.paper, 0);
-    const double y = spec.paper.height - 30;
+void DrawFooter(cairo_t* cr, const Report& report, const PageSetup& setup) {
+    const PanelLayout first = PanelAt(setup.paper, 0);
+    const double y = setup.paper.height - 30;
     SetColour(cr, kGrey);
     SetFont(cr, 7.5);
-    const std::size_t last = std::min(report.persons.size(), spec.first + kPanelsPerPage);
+    const std::size_t last = std::min(report.persons.size(), setup.first + kPanelsPerPage);
     const bool anyOff =
-        std::any_of(report.persons.begin() + static_cast<std::ptrdiff_t>(spec.first),
+        std::any_of(report.persons.begin() + static_cast<std::ptrdiff_t>(setup.first),
                     report.persons.begin() + static_cast<std::ptrdiff_t>(last),
                     [](const PersonReport& p) { return !p.person.shown; });
     if (anyOff) {
         Text(cr, first.panel.left, y, "(off): that person's chart is switched off");
     }
     Text(cr, first.panel.Right(), y,
-         "wavecycle-report · page " + std::to_string(spec.page + 1) + " of " +
-             std::to_string(spec.pages),
+         "wavecycle-report · page " + std::to_string(setup.page + 1) + " of " +
+             std::to_string(setup.pages),
          Align::Right);
 }
 
@@ -343,18 +343,18 @@ std::string SheetTitle(const CivilDate& date, const SheetRange& range, bool mont
            DateText(AddDays(range.first, range.days - 1));
 }
 
-void DrawPage(cairo_t* cr, const Report& report, const PageSpec& spec) {
+void DrawPage(cairo_t* cr, const Report& report, const PageSetup& setup) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    DrawHeader(cr, report, spec);
+    DrawHeader(cr, report, setup);
     for (int slot = 0; slot < kPanelsPerPage; ++slot) {
-        const std::size_t index = spec.first + static_cast<std::size_t>(slot);
+        const std::size_t index = setup.first + static_cast<std::size_t>(slot);
         if (index >= report.persons.size()) {
             break;
         }
-        DrawPanel(cr, report, index, PanelAt(spec.paper, slot), spec.range);
+        DrawPanel(cr, report, index, PanelAt(setup.paper, slot), setup.range);
     }
-    DrawFooter(cr, report, spec);
+    DrawFooter(cr, report, setup);
 }
 
 }  // namespace sheet

@@ -13,7 +13,7 @@ namespace sheet {
 // "Biorhythm, March 2025", or for a range of days "Biorhythm, 14/3/2025 to 12/4/2025".
 std::string SheetTitle(const CivilDate& date, const SheetRange& range, bool month);
 
-struct PageSpec {
+struct PageSetup {
     PaperSize paper;
     SheetRange range;
     bool month = true;      // the range is the date's month
@@ -23,6 +23,6 @@ struct PageSpec {
 };
 
 // Draws the page in points; the caller shows it.
-void DrawPage(cairo_t* cr, const Report& report, const PageSpec& spec);
+void DrawPage(cairo_t* cr, const Report& report, const PageSetup& setup);
 
 }  // namespace sheet

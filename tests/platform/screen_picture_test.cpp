@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/screen_picture.h"
+#include "tests/platform/sdl/env_override.h"
 
 namespace platform_test {
 namespace {
@@ -22,32 +22,19 @@ class PicturesTest : public ::testing::Test {
         char pattern[] = "/tmp/wavecycle-pictures-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_root = pattern;
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME"}) {
-            const char* value = std::getenv(name);
-            m_saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-        }
         fs::create_directories(Home());
         fs::create_directories(Config());
-        setenv("HOME", Home().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", Config().c_str(), 1);
+        m_env.Set("HOME", Home().c_str());
+        m_env.Set("XDG_CONFIG_HOME", Config().c_str());
     }
-    void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-        fs::remove_all(m_root);
-    }
+    void TearDown() override { fs::remove_all(m_root); }
     std::string Home() const { return m_root + "/home"; }
     std::string Config() const { return m_root + "/config"; }
     void UserDirs(const std::string& text) { std::ofstream(Config() + "/user-dirs.dirs") << text; }
 
   private:
     std::string m_root;
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
+    xtest::EnvOverride m_env;
 };
 
 TEST_F(PicturesTest, TheFolderIsXdgPicturesDirElseHome) {

@@ -8,7 +8,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "report/notify_timer.h"
 #include "report_process.h"
+#include "tests/platform/sdl/env_override.h"
 #include "tests/support/wait_until.h"
 
 namespace {
@@ -69,41 +69,22 @@ class RemindersSwitchTest : public ::testing::Test {
         m_dir = pattern;
         fs::create_directories(m_dir / "runtime");
         fs::permissions(m_dir / "runtime", fs::perms::owner_all);
-        Set("HOME", (m_dir / "home").string());
-        Set("XDG_CONFIG_HOME", (m_dir / "home/.config").string());
-        Set("XDG_DATA_HOME", (m_dir / "home/.local/share").string());
-        Set("XDG_RUNTIME_DIR", (m_dir / "runtime").string());
-        Set("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+        m_env.Set("HOME", (m_dir / "home").c_str());
+        m_env.Set("XDG_CONFIG_HOME", (m_dir / "home/.config").c_str());
+        m_env.Set("XDG_DATA_HOME", (m_dir / "home/.local/share").c_str());
+        m_env.Set("XDG_RUNTIME_DIR", (m_dir / "runtime").c_str());
+        m_env.Set("DBUS_SESSION_BUS_ADDRESS", nullptr);
         m_dropIn = m_dir / "home/.config/systemd/user/wavecycle-remind.timer.d/time.conf";
     }
 
     void TearDown() override {
-        for (const auto& [name, value] : m_saved) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
         std::error_code ignored;
         fs::remove_all(m_dir, ignored);
     }
 
-    void Set(const std::string& name, const std::optional<std::string>& value) {
-        if (!m_saved.contains(name)) {
-            const char* old = std::getenv(name.c_str());
-            m_saved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-
     fs::path m_dir;
     fs::path m_dropIn;
-    std::map<std::string, std::optional<std::string>> m_saved;
+    xtest::EnvOverride m_env;
 };
 
 void ExpectOneErrorLine(const report_test::Run& run, const std::string& words) {

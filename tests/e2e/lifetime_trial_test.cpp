@@ -17,6 +17,14 @@ namespace {
 
 constexpr int kRuns = 12;
 
+// How long an ending may take before it counts as a hang: a sanitized program under the suite's
+// parallel load starts and ends several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::seconds kEnding{30};
+#else
+constexpr std::chrono::seconds kEnding{10};
+#endif
+
 std::chrono::milliseconds RandomDelay(int upTo) {
     static std::mt19937 random(std::random_device{}());
     return std::chrono::milliseconds(std::uniform_int_distribution<int>(0, upTo)(random));
@@ -50,7 +58,7 @@ TEST_P(Lifetime, ALogoutSavesTheChangedDate) {
     std::this_thread::sleep_for(RandomDelay(300));
     ASSERT_TRUE(KillServer(SIGKILL));
     int status = 0;
-    ASSERT_TRUE(WaitForExit(&status, 10s)) << "hangs";
+    ASSERT_TRUE(WaitForExit(&status, kEnding)) << "hangs";
     EXPECT_TRUE(ExitedWith(status, 1) || ExitedWithZero(status)) << DescribeStatus(status);
     EXPECT_TRUE(NoXlibLines(Output("program"))) << Output("program");
     EXPECT_EQ(StoredChartDate(), "4/4/1980");
@@ -64,7 +72,7 @@ TEST_P(Lifetime, ADisplayKilledAtTheStartEndsTheProgramInItsOwnWords) {
     ASSERT_NE(program, nullptr);
     std::this_thread::sleep_for(RandomDelay(150));
     ASSERT_TRUE(KillServer(SIGKILL));
-    const auto status = program->WaitForExit(10s);
+    const auto status = program->WaitForExit(kEnding);
     ASSERT_TRUE(status.has_value()) << "hangs";
     EXPECT_TRUE(ExitedWith(*status, 1)) << DescribeStatus(*status);
     EXPECT_TRUE(NoXlibLines(Output("program"))) << Output("program");
@@ -78,14 +86,14 @@ TEST_P(Lifetime, AQuickRestartShowsTheSavedDate) {
     auto next = Launch("next", Environment());
     ASSERT_NE(next, nullptr);
     int status = 0;
-    ASSERT_TRUE(WaitForExit(&status, 10s));
+    ASSERT_TRUE(WaitForExit(&status, kEnding));
     EXPECT_TRUE(ExitedWithZero(status)) << DescribeStatus(status);
     // The new start runs as the one copy, with the date the old one saved.
     unsigned long window = Client().FindWindow("Wavecycle", 10s);
     ASSERT_NE(window, 0u) << "no new copy: " << Output("next");
     ASSERT_TRUE(next->Running()) << Output("next");
     ASSERT_TRUE(next->Signal(SIGTERM));
-    const auto ended = next->WaitForExit(10s);
+    const auto ended = next->WaitForExit(kEnding);
     ASSERT_TRUE(ended.has_value());
     EXPECT_TRUE(ExitedWithZero(*ended)) << DescribeStatus(*ended) << Output("next");
     EXPECT_EQ(StoredChartDate(), "4/4/1980");

@@ -38,8 +38,17 @@ std::map<std::string, std::string> SetValues(int base) {
     return values;
 }
 
-// Lines of the user's own, kept by every save.
-const std::string kOwnLines = "; mine\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=\"y\"\n";
+// Lines of the user's own, kept by every save: many other programs' keys, as a shared store
+// holds, which also make the save long enough to aim a kill into on a loaded machine.
+const std::string kOwnLines = [] {
+    std::string lines = "; mine\n";
+    for (int k = 0; k < 2000; ++k) {
+        lines += "\n[HKEY_CURRENT_USER\\Software\\Other\\Program" + std::to_string(k) + "]\n";
+        lines += "\"Setting\"=\"value " + std::to_string(k) + " of another program\"\n";
+        lines += "\"Count\"=dword:" + std::to_string(10000000 + k) + "\n";
+    }
+    return lines;
+}();
 
 enum class Outcome { OldSet, NewSet, Mixed, Broken };
 
@@ -97,9 +106,11 @@ class Worker {
     Worker(std::string dir, std::map<std::string, std::string> env, unsigned seed)
         : m_dir(std::move(dir)), m_env(std::move(env)), m_random(seed) {}
 
-    // `calibrations` trials with SIGTERM alone measure how long a save takes; then `kills`
-    // trials with a SIGKILL at a random moment within that time.
-    Figures Run(int calibrations, int kills) {
+    // `calibrations` trials with SIGTERM alone measure how long a save takes; then trials with
+    // a SIGKILL at a random moment within that time, until `wantedInside` of them landed inside
+    // the save or `mostKills` were fired. The aim follows the median save seen so far, as one
+    // slow save under load would otherwise send most kills past the end.
+    Figures Run(int calibrations, int wantedInside, int mostKills) {
         Figures figures;
         for (const char* sub : {"/config", "/config/wavecycle", "/runtime", "/home"}) {
             mkdir((m_dir + sub).c_str(), 0700);
@@ -115,15 +126,14 @@ class Worker {
             figures.failure = "no inotify watch";
             return figures;
         }
-        long saveMicros = 0;
-        for (int t = 0; t < calibrations + kills && figures.failure.empty(); ++t) {
-            const bool calibrating = t < calibrations;
-            std::optional<long> delay;
-            if (!calibrating) {
-                // Past the end now and then too: a save that is over must also be whole.
-                delay = std::uniform_int_distribution<long>(0, saveMicros * 5 / 4)(m_random);
-            }
-            Trial(delay, figures, saveMicros);
+        for (int t = 0; t < calibrations && figures.failure.empty(); ++t) {
+            Trial(std::nullopt, figures);
+        }
+        for (int k = 0; k < mostKills && figures.failure.empty() &&
+                        figures.killedBeforeRename + figures.killedAfterRename < wantedInside;
+             ++k) {
+            // Past the end now and then too: a save that is over must also be whole.
+            Trial(std::uniform_int_distribution<long>(0, MedianSave() * 5 / 4)(m_random), figures);
         }
         close(m_watch);
         return figures;
@@ -133,7 +143,13 @@ class Worker {
     std::string Folder() const { return m_dir + "/config/wavecycle"; }
     std::string File() const { return Folder() + "/registry.reg"; }
 
-    void Trial(std::optional<long> killAfterMicros, Figures& figures, long& saveMicros) {
+    long MedianSave() {
+        std::vector<long> sorted = m_saves;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+
+    void Trial(std::optional<long> killAfterMicros, Figures& figures) {
         const std::string setB = FileWith(SetValues(80)) + kOwnLines;
         unlink((m_dir + "/frame.png").c_str());
         if (!WriteText(File(), FileWith(SetValues(60)) + kOwnLines)) {
@@ -193,23 +209,26 @@ class Worker {
             figures.failure = "the program did not end after SIGTERM";
             return;
         }
+        const bool killed = WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
+        if (!killed && seen.lastRename) {
+            const long micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    *seen.lastRename - *seen.lockOpened)
+                                    .count();
+            m_saves.push_back(micros);
+            figures.longestSaveMicros = std::max(figures.longestSaveMicros, micros);
+        }
         if (!killAfterMicros) {
             if (!ExitedWithZero(*status) || !seen.lastRename) {
                 figures.failure = "a save after SIGTERM alone failed: " + DescribeStatus(*status);
                 return;
             }
-            const long micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                                    *seen.lastRename - *seen.lockOpened)
-                                    .count();
-            saveMicros = std::max(saveMicros, micros);
-            figures.longestSaveMicros = std::max(figures.longestSaveMicros, micros);
             if (Classify(ReadText(File()).value_or("")) != Outcome::NewSet) {
                 figures.failure =
                     "a save after SIGTERM alone left " + ReadText(File()).value_or("");
             }
             return;
         }
-        if (!WIFSIGNALED(*status) || WTERMSIG(*status) != SIGKILL) {
+        if (!killed) {
             ++figures.endedFirst;
         } else if (seen.lastRename) {
             ++figures.killedAfterRename;
@@ -240,12 +259,14 @@ class Worker {
     std::map<std::string, std::string> m_env;
     std::mt19937 m_random;
     int m_watch = -1;
+    std::vector<long> m_saves;  // whole saves measured, in microseconds
 };
 
 TEST_F(SaveTrial, AKillInsideTheSaveLeavesTheOldSetOrTheNewSetWhole) {
     constexpr int kWorkers = 8;
     constexpr int kCalibrations = 2;
-    constexpr int kKills = 26;  // 208 in all
+    constexpr int kWantedInside = 13;  // 104 in all
+    constexpr int kMostKills = 60;
     std::vector<Figures> results(kWorkers);
     std::vector<std::thread> threads;
     for (int w = 0; w < kWorkers; ++w) {
@@ -253,7 +274,8 @@ TEST_F(SaveTrial, AKillInsideTheSaveLeavesTheOldSetOrTheNewSetWhole) {
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
         threads.emplace_back([&results, w, dir, env = Environment()] {
             Worker worker(dir, env, 1000u + static_cast<unsigned>(w));
-            results[static_cast<std::size_t>(w)] = worker.Run(kCalibrations, kKills);
+            results[static_cast<std::size_t>(w)] =
+                worker.Run(kCalibrations, kWantedInside, kMostKills);
         });
     }
     for (auto& t : threads) {
@@ -274,11 +296,12 @@ TEST_F(SaveTrial, AKillInsideTheSaveLeavesTheOldSetOrTheNewSetWhole) {
     std::printf(
         "%d SIGKILLs aimed into the save (which took up to %ld us): %d before its rename, %d "
         "after it, %d after the end; files: %d old set, %d new set, %d mixed, %d broken\n",
-        kWorkers * kKills, all.longestSaveMicros, all.killedBeforeRename, all.killedAfterRename,
-        all.endedFirst, all.oldSet, all.newSet, all.mixed, all.broken);
+        all.killedBeforeRename + all.killedAfterRename + all.endedFirst, all.longestSaveMicros,
+        all.killedBeforeRename, all.killedAfterRename, all.endedFirst, all.oldSet, all.newSet,
+        all.mixed, all.broken);
     EXPECT_EQ(all.mixed, 0);
     EXPECT_EQ(all.broken, 0);
-    EXPECT_GE(all.killedBeforeRename + all.killedAfterRename, kWorkers * kKills / 2)
+    EXPECT_GE(all.killedBeforeRename + all.killedAfterRename, kWorkers * kWantedInside)
         << "too few kills landed inside the save";
 }
 

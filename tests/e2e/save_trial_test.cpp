@@ -42,7 +42,7 @@ std::map<std::string, std::string> SetValues(int base) {
 // holds, which also make the save long enough to aim a kill into on a loaded machine.
 const std::string kOwnLines = [] {
     std::string lines = "; mine\n";
-    for (int k = 0; k < 2000; ++k) {
+    for (int k = 0; k < 5000; ++k) {
         lines += "\n[HKEY_CURRENT_USER\\Software\\Other\\Program" + std::to_string(k) + "]\n";
         lines += "\"Setting\"=\"value " + std::to_string(k) + " of another program\"\n";
         lines += "\"Count\"=dword:" + std::to_string(10000000 + k) + "\n";
@@ -108,9 +108,9 @@ class Worker {
 
     // `calibrations` trials with SIGTERM alone measure how long a save takes; then trials with
     // a SIGKILL at a random moment within that time, until `wantedInside` of them landed inside
-    // the save or `mostKills` were fired. The aim follows the median save seen so far, as one
-    // slow save under load would otherwise send most kills past the end.
-    Figures Run(int calibrations, int wantedInside, int mostKills) {
+    // the save or the time is up. The aim follows the median save seen so far, as one slow save
+    // under load would otherwise send most kills past the end.
+    Figures Run(int calibrations, int wantedInside, Clock::time_point lastKill) {
         Figures figures;
         for (const char* sub : {"/config", "/config/wavecycle", "/runtime", "/home"}) {
             mkdir((m_dir + sub).c_str(), 0700);
@@ -129,9 +129,8 @@ class Worker {
         for (int t = 0; t < calibrations && figures.failure.empty(); ++t) {
             Trial(std::nullopt, figures);
         }
-        for (int k = 0; k < mostKills && figures.failure.empty() &&
-                        figures.killedBeforeRename + figures.killedAfterRename < wantedInside;
-             ++k) {
+        while (figures.failure.empty() && Clock::now() < lastKill &&
+               figures.killedBeforeRename + figures.killedAfterRename < wantedInside) {
             // Past the end now and then too: a save that is over must also be whole.
             Trial(std::uniform_int_distribution<long>(0, MedianSave() * 5 / 4)(m_random), figures);
         }
@@ -266,16 +265,17 @@ TEST_F(SaveTrial, AKillInsideTheSaveLeavesTheOldSetOrTheNewSetWhole) {
     constexpr int kWorkers = 8;
     constexpr int kCalibrations = 2;
     constexpr int kWantedInside = 13;  // 104 in all
-    constexpr int kMostKills = 60;
+    // Most runs take a few seconds; a loaded machine gets the time to aim.
+    const auto lastKill = Clock::now() + 120s;
     std::vector<Figures> results(kWorkers);
     std::vector<std::thread> threads;
     for (int w = 0; w < kWorkers; ++w) {
         const std::string dir = Dir() + "/w" + std::to_string(w);
         ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-        threads.emplace_back([&results, w, dir, env = Environment()] {
+        threads.emplace_back([&results, w, dir, lastKill, env = Environment()] {
             Worker worker(dir, env, 1000u + static_cast<unsigned>(w));
             results[static_cast<std::size_t>(w)] =
-                worker.Run(kCalibrations, kWantedInside, kMostKills);
+                worker.Run(kCalibrations, kWantedInside, lastKill);
         });
     }
     for (auto& t : threads) {

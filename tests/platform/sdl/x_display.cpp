@@ -2,6 +2,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xlibint.h>  // XESetError; it also defines min and max
+#undef min
+#undef max
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +27,13 @@ using Clock = std::chrono::steady_clock;
 
 int IgnoreXError(Display*, XErrorEvent*) {
     return 0;
+}
+
+// Claims every error of the connection it is set on, before the process-wide handler; the
+// call that met it returns `*result`, a failure.
+int SwallowConnectionError(Display*, xError*, XExtCodes*, int* result) {
+    *result = 0;
+    return 1;
 }
 
 Display* AsDisplay(void* display) {
@@ -209,6 +219,14 @@ Client::Client(const std::string& display) {
         XSetErrorHandler(IgnoreXError);
     });
     m_display = XOpenDisplay(display.c_str());
+    // An SDL host in this process swaps the process-wide handler and puts Xlib's default back
+    // when it ends, which exits on the first error: asking after a window that has gone must
+    // stay a false answer, so this connection's errors are claimed before that handler.
+    if (m_display != nullptr) {
+        if (XExtCodes* codes = XAddExtension(AsDisplay(m_display))) {
+            XESetError(AsDisplay(m_display), codes->extension, SwallowConnectionError);
+        }
+    }
 }
 
 Client::~Client() {

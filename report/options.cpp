@@ -90,6 +90,7 @@ Refusal SheetOptions(const CLI::App& app, const std::string& paperText,
     return {};
 }
 
+// `why` names any text from outside as QuotedArgument shows it, so it is written as it stands.
 ParsedCommandLine Failure(const std::string& option, const std::string& why) {
     ParsedCommandLine result;
     result.exitCode = kExitUsage;

@@ -1,4 +1,5 @@
-// UTF-8 one code point at a time, for the programs that link no text library of their own.
+// UTF-8 one code point at a time, with the standard library only: the chart links no text
+// library, and its codec and the argument escaper of both programs stand on this.
 //
 // Well-formed UTF-8 is the shortest form of a code point up to U+10FFFF that is not a surrogate.
 #pragma once

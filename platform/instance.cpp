@@ -41,6 +41,7 @@
 #include "platform/instance.h"
 #include "platform/internal.h"
 #include "platform/posix/system_calls.h"
+#include "text/fnv1a.h"
 
 namespace platform::detail {
 
@@ -89,11 +90,7 @@ std::wstring Folded(const std::wstring& text) {
 
 // The class's two names in the folder, by the FNV-1a hash of the folded name.
 std::string ClassPath(const std::string& folder, const std::wstring& className, const char* ext) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : ToUtf8(Folded(className))) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
+    const std::uint64_t hash = text::Fnv1a64(ToUtf8(Folded(className)));
     char name[48];
     std::snprintf(name, sizeof name, "/class-%016llx.%s", static_cast<unsigned long long>(hash),
                   ext);

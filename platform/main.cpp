@@ -4,12 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -18,7 +16,7 @@
 #include "platform/host/select/select.h"
 #include "platform/internal.h"
 #include "platform/resources.h"
-#include "platform/utf8.h"
+#include "text/quoted_argument.h"
 
 namespace {
 
@@ -99,53 +97,6 @@ constexpr char kUsage[] =
     "drawing failing, the dates not saved, a running copy that does not answer), 2 for an\n"
     "argument it does not take.\n";
 
-// Shown as typed, but a control character (a newline among them) or a byte that is no UTF-8
-// is escaped, so the message stays one line.
-std::string Escaped(const std::string& text) {
-    std::string out;
-    const auto hex = [&out](unsigned char c) {
-        static const char kDigits[] = "0123456789abcdef";
-        out += "\\x";
-        out += kDigits[c >> 4];
-        out += kDigits[c & 15];
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '\\' || c == '"') {
-            out += '\\';
-            out += static_cast<char>(c);
-            ++i;
-        } else if (c == '\n' || c == '\t' || c == '\r') {
-            out += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
-            ++i;
-        } else if (c < 0x20 || c == 0x7f) {
-            hex(c);
-            ++i;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-        } else {
-            // A whole well-formed sequence (the platform's codec decides) shows as typed,
-            // unless it is a C1 control.
-            const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
-            std::wstring decoded;
-            const bool whole =
-                i + length <= text.size() &&
-                platform::detail::DecodeUtf8(std::string_view(text).substr(i, length), decoded,
-                                             platform::detail::Utf8Mode::Strict) &&
-                decoded.size() == 1 && !(decoded[0] >= 0x80 && decoded[0] <= 0x9f);
-            if (whole) {
-                out.append(text, i, length);
-                i += length;
-            } else {
-                hex(c);
-                ++i;
-            }
-        }
-    }
-    return out;
-}
-
 // The program takes no arguments but these two, answered before anything starts. -1: go on.
 int AnswerArguments(int argc, char** argv) {
     bool help = false;
@@ -157,8 +108,8 @@ int AnswerArguments(int argc, char** argv) {
             version = true;
         } else {
             std::fprintf(stderr,
-                         "wavecycle: \"%s\" is not an argument it takes (see wavecycle --help)\n",
-                         Escaped(argv[i]).c_str());
+                         "wavecycle: %s is not an argument it takes (see wavecycle --help)\n",
+                         text::QuotedArgument(argv[i]).c_str());
             return 2;
         }
     }

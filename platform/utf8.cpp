@@ -8,61 +8,6 @@ namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;
 
-void Append(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// The code point whose sequence starts at in[i] and its length in bytes; 0 when the sequence is
-// ill-formed (a stray or invalid byte, a cut-off, overlong or out-of-range sequence).
-std::size_t NextCodePoint(std::string_view in, std::size_t i, std::uint32_t& c) {
-    const auto b = static_cast<unsigned char>(in[i]);
-    std::size_t length = 0;
-    std::uint32_t smallest = 0;
-    if (b < 0x80) {
-        c = b;
-        return 1;
-    } else if ((b & 0xE0) == 0xC0) {
-        c = b & 0x1F;
-        length = 2;
-        smallest = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        c = b & 0x0F;
-        length = 3;
-        smallest = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        c = b & 0x07;
-        length = 4;
-        smallest = 0x10000;
-    } else {
-        return 0;
-    }
-    if (in.size() - i < length) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(in[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            return 0;
-        }
-        c = c << 6 | (next & 0x3F);
-    }
-    return c >= smallest && IsCodePoint(c) ? length : 0;
-}
-
 }  // namespace
 
 bool DecodeUtf8(std::string_view in, std::wstring& out, Utf8Mode mode) {
@@ -70,7 +15,7 @@ bool DecodeUtf8(std::string_view in, std::wstring& out, Utf8Mode mode) {
     std::size_t i = 0;
     while (i < in.size()) {
         std::uint32_t c = 0;
-        const std::size_t length = NextCodePoint(in, i, c);
+        const std::size_t length = text::NextCodePoint(in, i, c);
         if (length == 0) {
             if (mode == Utf8Mode::Strict) {
                 return false;
@@ -103,7 +48,7 @@ bool EncodeUtf8(std::wstring_view in, std::string& out, Utf8Mode mode) {
             }
             c = kReplacement;
         }
-        Append(out, c);
+        text::AppendCodePoint(out, c);
     }
     return true;
 }

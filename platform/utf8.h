@@ -9,20 +9,18 @@
 //              titles, message boxes, the command line: text that must show, whatever it holds).
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "platform/coredll.h"
+#include "text/code_point.h"
 
 namespace platform::detail {
 
 enum class Utf8Mode { Strict, Replacing };
 
-// Up to U+10FFFF and not a surrogate: what a wide character of well-formed text holds.
-constexpr bool IsCodePoint(std::uint32_t c) {
-    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
+// What a wide character of well-formed text holds.
+using text::IsCodePoint;
 
 // False only in Strict mode, on ill-formed input; out then holds what came before it.
 bool DecodeUtf8(std::string_view in, std::wstring& out, Utf8Mode mode);

@@ -1,34 +1,46 @@
 #include "report/civil_date.h"
 
+#include <array>
+
 #include "model/calendar.h"
 
+namespace {
+
+// Leap years repeat every 400 years, so a date counts as the same day of its year within them,
+// one the model can take, and the whole 400 years are carried beside it.
+constexpr std::int64_t kYearsInCycle = 400;
+constexpr std::int64_t kDaysInCycle = 146097;
+
+std::int64_t CycleStart(std::int64_t year) {
+    const std::int64_t rest = year % kYearsInCycle;
+    return year - (rest < 0 ? rest + kYearsInCycle : rest);
+}
+
+constexpr std::array<const char*, 12> kMonthNames{"January",   "February", "March",    "April",
+                                                  "May",       "June",     "July",     "August",
+                                                  "September", "October",  "November", "December"};
+
+}  // namespace
+
 std::int32_t DaysInMonth(std::int32_t month, std::int64_t year) {
-    // Leap years repeat every 400 years, so any year maps onto one the model can take.
-    std::int64_t inCycle = year % 400;
-    if (inCycle < 0) {
-        inCycle += 400;
-    }
-    return MonthLength(month, static_cast<std::int32_t>(inCycle));
+    return MonthLength(month, static_cast<std::int32_t>(year - CycleStart(year)));
 }
 
 CivilDate AddDays(CivilDate date, std::int64_t days) {
-    // Whole months at a time: a table of ten years takes a hundred and twenty steps.
-    while (days > 0) {
-        const std::int64_t left = DaysInMonth(date.month, date.year) - date.day;
-        if (days <= left) {
-            date.day += static_cast<std::int32_t>(days);
-            break;
-        }
-        days -= left + 1;
-        date.day = 1;
-        if (date.month == 12) {
-            date.month = 1;
-            ++date.year;
-        } else {
-            ++date.month;
-        }
-    }
-    return date;
+    const std::int64_t start = CycleStart(date.year);
+    const std::int64_t number =
+        DayNumber(date.day, date.month, static_cast<std::int32_t>(date.year - start)) +
+        days % kDaysInCycle;
+    // Within a few hundred years of year 0: always a 32-bit year.
+    std::int32_t day = 1;
+    std::int32_t month = 1;
+    std::int32_t year = 0;
+    DateOfDayNumber(number, day, month, year);
+    return CivilDate{start + kYearsInCycle * (days / kDaysInCycle) + year, month, day};
+}
+
+const char* MonthName(std::int32_t month) {
+    return month >= 1 && month <= 12 ? kMonthNames[static_cast<std::size_t>(month - 1)] : "";
 }
 
 std::string DateText(std::int64_t day, std::int64_t month, std::int64_t year) {

@@ -1,14 +1,13 @@
 #include "report/command_date.h"
 
-#include <array>
 #include <cstdint>
 #include <limits>
 
+#include "text/quoted_argument.h"
+
 namespace {
 
-constexpr std::array<const char*, 12> kMonthNames{"January",   "February", "March",    "April",
-                                                  "May",       "June",     "July",     "August",
-                                                  "September", "October",  "November", "December"};
+using text::QuotedArgument;
 
 // Digits only, into `value`, saturating far above any valid field so that nothing overflows.
 bool ReadDigits(std::string_view text, std::int64_t& value) {
@@ -28,15 +27,11 @@ bool ReadDigits(std::string_view text, std::int64_t& value) {
     return true;
 }
 
-std::string Quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 }  // namespace
 
 std::string ParseCommandDate(std::string_view text, CivilDate& date) {
     const std::string notADate =
-        Quoted(text) + " is not a date; write day/month/year in digits, such as 26/7/1975";
+        QuotedArgument(text) + " is not a date; write day/month/year in digits, such as 26/7/1975";
     const auto first = text.find('/');
     if (first == std::string_view::npos) {
         return notADate;
@@ -64,17 +59,16 @@ std::string ParseCommandDate(std::string_view text, CivilDate& date) {
     }
     if (year < std::numeric_limits<std::int32_t>::min() ||
         year > std::numeric_limits<std::int32_t>::max()) {
-        return "the year of " + Quoted(text) + " is outside -2147483648 to 2147483647";
+        return "the year of " + QuotedArgument(text) + " is outside -2147483648 to 2147483647";
     }
     if (month < 1 || month > 12) {
-        return "the month of " + Quoted(text) + " is outside 1 to 12";
+        return "the month of " + QuotedArgument(text) + " is outside 1 to 12";
     }
     const auto m = static_cast<std::int32_t>(month);
     const std::int32_t length = DaysInMonth(m, year);
     if (day < 1 || day > length) {
-        return "the day of " + Quoted(text) + " is outside " +
-               kMonthNames[static_cast<std::size_t>(m - 1)] + " " + std::to_string(year) +
-               " (1 to " + std::to_string(length) + ")";
+        return "the day of " + QuotedArgument(text) + " is outside " + MonthName(m) + " " +
+               std::to_string(year) + " (1 to " + std::to_string(length) + ")";
     }
     date = CivilDate{year, m, static_cast<std::int32_t>(day)};
     return {};

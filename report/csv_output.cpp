@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/reading_text.h"
+
 namespace {
 
 void AddRecord(ReportWriter& out, const std::vector<std::string>& fields) {
@@ -15,10 +17,6 @@ void AddRecord(ReportWriter& out, const std::vector<std::string>& fields) {
     }
     line += "\r\n";
     out.Put(line);
-}
-
-const char* Trend(const CycleReading& reading) {
-    return reading.rising ? "rising" : "falling";
 }
 
 void DayRecords(const Report& report, ReportWriter& out) {
@@ -43,7 +41,7 @@ void DayRecords(const Report& report, ReportWriter& out) {
                  DateText(person.person.day, person.person.month, person.person.year),
                  std::to_string(person.daysLived), CycleName(reading.cycle),
                  std::to_string(CyclePeriod(reading.cycle)), std::to_string(reading.percent),
-                 Trend(reading), reading.critical ? "1" : "0",
+                 TrendText(reading), reading.critical ? "1" : "0",
                  person.nextCritical[c] ? DateText(*person.nextCritical[c]) : "", match, average});
         }
     }
@@ -62,7 +60,7 @@ void TableRecords(const Report& report, ReportWriter& out) {
         std::vector<std::string> record{DateText(day.date)};
         for (const auto& readings : day.readings) {
             for (const CycleReading& reading : readings) {
-                record.insert(record.end(), {std::to_string(reading.percent), Trend(reading),
+                record.insert(record.end(), {std::to_string(reading.percent), TrendText(reading),
                                              reading.critical ? "1" : "0"});
             }
         }

@@ -1,4 +1,5 @@
-// Text from outside (a name, an argument) as one line that a terminal shows as it stands.
+// A name in the text report, as one line that a terminal shows as it stands. (An argument named
+// in a message: text/quoted_argument.h.)
 #pragma once
 
 #include <string>

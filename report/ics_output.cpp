@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "report/reading_text.h"
+#include "report/repaired_text.h"
+#include "text/fnv1a.h"
+
 namespace {
 
 struct ComponentFree {
@@ -23,61 +27,11 @@ std::string Serialized(icalcomponent* component) {
     return out;
 }
 
-// Length of the UTF-8 sequence at `i`, 0 when it is not a valid one.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    std::uint32_t code = 0;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) {
-            return 0;
-        }
-        code = (code << 6) | (byte(k) & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return overlong || surrogate || code > 0x10FFFF ? 0 : length;
-}
-
 // Names come from the command line: a calendar's text is UTF-8 without control characters, so
 // anything else becomes U+FFFD. Line breaks and tabs stay; the library escapes line breaks.
 std::string CalendarText(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = Utf8Length(text, i);
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (length == 0 ||
-            (length == 1 && ((lead < 0x20 && lead != '\n' && lead != '\t') || lead == 0x7F))) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
-    }
-    return out;
-}
-
-std::string SignedPercent(std::int32_t value) {
-    return (value > 0 ? "+" : "") + std::to_string(value) + "%";
+    return RepairedText(
+        text, [](char32_t c) { return (c < 0x20 && c != '\n' && c != '\t') || c == 0x7F; });
 }
 
 std::string Description(const std::array<CycleReading, 3>& readings) {
@@ -86,8 +40,8 @@ std::string Description(const std::array<CycleReading, 3>& readings) {
         if (!text.empty()) {
             text += "\n";
         }
-        text += std::string(CycleName(reading.cycle)) + ": " + SignedPercent(reading.percent) +
-                ", " + (reading.rising ? "rising" : "falling");
+        text += std::string(CycleName(reading.cycle)) + ": " + PercentText(reading.percent) + ", " +
+                TrendText(reading);
         if (reading.critical) {
             text += ", critical";
         }
@@ -143,11 +97,8 @@ Component CriticalDayEvent(const Person& person, const CycleReading& reading, co
 std::string CriticalDayUid(const Person& person, Cycle cycle, const CivilDate& day) {
     // FNV-1a over the name and the birth date as given: the same from run to run and machine
     // to machine, and no name in the calendar's identifiers.
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    const std::string key = person.name + '\0' + DateText(person.day, person.month, person.year);
-    for (unsigned char c : key) {
-        hash = (hash ^ c) * 0x100000001b3u;
-    }
+    std::uint64_t hash =
+        text::Fnv1a64(person.name + '\0' + DateText(person.day, person.month, person.year));
     char digits[17];
     constexpr const char* kHex = "0123456789abcdef";
     for (int k = 15; k >= 0; --k) {

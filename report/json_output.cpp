@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/reading_text.h"
+
 namespace {
 
 using nlohmann::ordered_json;
@@ -18,7 +20,7 @@ ordered_json ReadingJson(const CycleReading& reading) {
     return {{"cycle", CycleName(reading.cycle)},
             {"period", CyclePeriod(reading.cycle)},
             {"value", reading.percent},
-            {"trend", reading.rising ? "rising" : "falling"},
+            {"trend", TrendText(reading)},
             {"critical", reading.critical}};
 }
 

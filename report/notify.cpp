@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "report/repaired_text.h"
 #include "report/report.h"
 
 std::vector<Reminder> DueReminders(const CivilDate& today, const std::vector<Person>& persons,
@@ -43,18 +44,7 @@ namespace {
 // U+FFFD for what a notification cannot show as it is: invalid UTF-8 and control characters,
 // which would break the body's lines or reach the service as raw bytes.
 std::string ShownName(const std::string& name) {
-    gchar* valid = g_utf8_make_valid(name.c_str(), static_cast<gssize>(name.size()));
-    std::string out;
-    for (const char* at = valid; *at != '\0'; at = g_utf8_next_char(at)) {
-        const gunichar c = g_utf8_get_char(at);
-        if (g_unichar_iscntrl(c)) {
-            out += "\xEF\xBF\xBD";
-        } else {
-            out.append(at, static_cast<std::size_t>(g_utf8_next_char(at) - at));
-        }
-    }
-    g_free(valid);
-    return out;
+    return RepairedText(name, [](char32_t c) { return g_unichar_iscntrl(c) != FALSE; });
 }
 
 std::string MarkupEscaped(const std::string& text) {

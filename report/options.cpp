@@ -3,17 +3,16 @@
 #include <CLI/CLI.hpp>
 
 #include "report/command_date.h"
-#include "report/escaped_text.h"
 #include "report/ics_output.h"
 #include "report/notify.h"
+#include "text/quoted_argument.h"
 
 namespace {
 
-constexpr const char* kProgram = "wavecycle-report";
+using text::EscapedArgument;
+using text::QuotedArgument;
 
-std::string Quoted(const std::string& text) {
-    return "\"" + text + "\"";
-}
+constexpr const char* kProgram = "wavecycle-report";
 
 // Digits only (at most four, so no overflow), from `least` to `most`.
 bool ParseCount(const std::string& text, std::int32_t least, std::int32_t most,
@@ -39,12 +38,12 @@ bool ParseCount(const std::string& text, std::int32_t least, std::int32_t most,
 std::string ParsePerson(const std::string& text, Person& person) {
     const auto equals = text.rfind('=');
     if (equals == std::string::npos || equals == 0) {
-        return Quoted(text) + " is not NAME=day/month/year";
+        return QuotedArgument(text) + " is not NAME=day/month/year";
     }
     CivilDate birth;
     std::string why = ParseCommandDate(std::string_view(text).substr(equals + 1), birth);
     if (!why.empty()) {
-        return "in " + Quoted(text) + ", " + why;
+        return "in " + QuotedArgument(text) + ", " + why;
     }
     person.name = text.substr(0, equals);
     person.shown = true;
@@ -68,7 +67,7 @@ Refusal SheetOptions(const CLI::App& app, const std::string& paperText,
             return {"--paper", "only goes with --format pdf, svg or png"};
         }
         if (paperText != "a4" && paperText != "letter") {
-            return {"--paper", Quoted(paperText) + " is not one of a4, letter"};
+            return {"--paper", QuotedArgument(paperText) + " is not one of a4, letter"};
         }
         options.paper = paperText == "a4" ? Paper::A4 : Paper::Letter;
     }
@@ -77,7 +76,7 @@ Refusal SheetOptions(const CLI::App& app, const std::string& paperText,
             return {"--width", "only goes with --format png"};
         }
         if (!ParseCount(widthText, kFirstSheetWidth, kLastSheetWidth, options.pngWidth)) {
-            return {"--width", Quoted(widthText) + " is not a whole number from " +
+            return {"--width", QuotedArgument(widthText) + " is not a whole number from " +
                                    std::to_string(kFirstSheetWidth) + " to " +
                                    std::to_string(kLastSheetWidth)};
         }
@@ -91,10 +90,11 @@ Refusal SheetOptions(const CLI::App& app, const std::string& paperText,
     return {};
 }
 
+// `why` names any text from outside as QuotedArgument shows it, so it is written as it stands.
 ParsedCommandLine Failure(const std::string& option, const std::string& why) {
     ParsedCommandLine result;
     result.exitCode = kExitUsage;
-    result.error = std::string(kProgram) + ": " + option + ": " + EscapedText(why) + "\n";
+    result.error = std::string(kProgram) + ": " + option + ": " + why + "\n";
     return result;
 }
 
@@ -182,14 +182,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         ParsedCommandLine result;
         result.exitCode = kExitUsage;
         result.error = std::string(kProgram) + ": " +
-                       Quoted(EscapedText(extras.empty() ? std::string() : extras.front())) +
+                       QuotedArgument(extras.empty() ? std::string() : extras.front()) +
                        " is not an argument it takes (see " + kProgram + " --help)\n";
         return result;
     } catch (const CLI::ParseError& e) {
         ParsedCommandLine result;
         result.exitCode = kExitUsage;
-        result.error = std::string(kProgram) + ": " + EscapedText(e.what()) + " (see " + kProgram +
-                       " --help)\n";
+        result.error = std::string(kProgram) + ": " + EscapedArgument(e.what()) + " (see " +
+                       kProgram + " --help)\n";
         return result;
     }
 
@@ -204,7 +204,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         options.date = date;
     }
     if (app.count("--days") > 0 && !ParseCount(daysText, 1, kMaxTableDays, options.days)) {
-        return Failure("--days", Quoted(daysText) + " is not a whole number from 1 to " +
+        return Failure("--days", QuotedArgument(daysText) + " is not a whole number from 1 to " +
                                      std::to_string(kMaxTableDays));
     }
     for (const std::string& text : personTexts) {
@@ -240,8 +240,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
     } else if (formatText == "png") {
         options.format = OutputFormat::Png;
     } else {
-        return Failure("--format",
-                       Quoted(formatText) + " is not one of text, csv, json, ics, pdf, svg, png");
+        return Failure("--format", QuotedArgument(formatText) +
+                                       " is not one of text, csv, json, ics, pdf, svg, png");
     }
     const Refusal refusal = SheetOptions(app, paperText, widthText, options);
     if (!refusal.option.empty()) {
@@ -261,7 +261,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
             return Failure("--ahead", "only goes with --notify");
         }
         if (!ParseCount(aheadText, 0, kMaxAheadDays, options.ahead)) {
-            return Failure("--ahead", Quoted(aheadText) + " is not a whole number from 0 to " +
+            return Failure("--ahead", QuotedArgument(aheadText) +
+                                          " is not a whole number from 0 to " +
                                           std::to_string(kMaxAheadDays));
         }
     }
@@ -271,7 +272,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         }
         options.alarm = ParseClockTime(alarmText);
         if (!options.alarm) {
-            return Failure("--alarm", Quoted(alarmText) + " is not a time from 00:00 to 23:59");
+            return Failure("--alarm",
+                           QuotedArgument(alarmText) + " is not a time from 00:00 to 23:59");
         }
     }
     if (app.count("--reminders") > 0) {
@@ -282,7 +284,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         } else if (remindersText == "status") {
             options.reminders = RemindersSwitch::Status;
         } else {
-            return Failure("--reminders", Quoted(remindersText) + " is not on, off or status");
+            return Failure("--reminders",
+                           QuotedArgument(remindersText) + " is not on, off or status");
         }
         for (const char* other : {"--date", "--days", "--person", "--format", "--notify"}) {
             if (app.count(other) > 0) {
@@ -296,7 +299,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, const std:
         }
         const std::optional<ClockTime> at = ParseClockTime(atText);
         if (!at) {
-            return Failure("--at", Quoted(atText) + " is not a time from 00:00 to 23:59");
+            return Failure("--at", QuotedArgument(atText) + " is not a time from 00:00 to 23:59");
         }
         options.at = *at;
     }

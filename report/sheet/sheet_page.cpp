@@ -6,6 +6,7 @@
 #include <string>
 
 #include "report/reading_text.h"
+#include "report/repaired_text.h"
 #include "report/sheet/sheet_curve.h"
 
 namespace sheet {
@@ -28,10 +29,6 @@ constexpr double kOffAlpha = 0.45;
 
 constexpr const char* kFont = "DejaVu Sans";
 
-constexpr std::array<const char*, 12> kMonths{"January",   "February", "March",    "April",
-                                              "May",       "June",     "July",     "August",
-                                              "September", "October",  "November", "December"};
-
 void SetColour(cairo_t* cr, const Colour& c, double alpha = 1.0) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
 }
@@ -45,38 +42,7 @@ void SetFont(cairo_t* cr, double size, bool bold = false) {
 // Cairo takes valid UTF-8 only, and a name typed on the command line may be anything: a byte
 // that starts no valid sequence, and a control character, become U+FFFD.
 std::string Printable(const std::string& text) {
-    constexpr const char* kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80                    ? 1
-                             : byte >= 0xC2 && byte <= 0xDF ? 2
-                             : byte >= 0xE0 && byte <= 0xEF ? 3
-                             : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                                            : 0;
-        for (std::size_t k = 1; k < length; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                length = 0;
-                break;
-            }
-        }
-        if (length >= 3) {
-            // No overlong forms, surrogates or code points past U+10FFFF.
-            const auto second = static_cast<unsigned char>(text[i + 1]);
-            if ((byte == 0xE0 && second < 0xA0) || (byte == 0xED && second > 0x9F) ||
-                (byte == 0xF0 && second < 0x90) || (byte == 0xF4 && second > 0x8F)) {
-                length = 0;
-            }
-        }
-        if (length == 0 || (length == 1 && (byte < 0x20 || byte == 0x7F))) {
-            out += kReplacement;
-            ++i;
-        } else {
-            out.append(text, i, length);
-            i += length;
-        }
-    }
-    return out;
+    return RepairedText(text, [](char32_t c) { return c < 0x20 || c == 0x7F; });
 }
 
 double TextWidth(cairo_t* cr, const std::string& text) {
@@ -175,8 +141,7 @@ void DrawDays(cairo_t* cr, const PanelLayout& layout, const SheetRange& range) {
         std::string label;
         if (months) {
             if (day.day == 1) {
-                label =
-                    std::string(kMonths[static_cast<std::size_t>(day.month - 1) % 12]).substr(0, 3);
+                label = std::string(MonthName(day.month)).substr(0, 3);
             } else if (isDate) {
                 label = std::to_string(day.day) + "/" + std::to_string(day.month);
             }
@@ -336,8 +301,7 @@ void DrawPanel(cairo_t* cr, const Report& report, std::size_t index, const Panel
 
 std::string SheetTitle(const CivilDate& date, const SheetRange& range, bool month) {
     if (month) {
-        return "Biorhythm, " + std::string(kMonths[static_cast<std::size_t>(date.month - 1) % 12]) +
-               " " + std::to_string(date.year);
+        return "Biorhythm, " + std::string(MonthName(date.month)) + " " + std::to_string(date.year);
     }
     return "Biorhythm, " + DateText(range.first) + " to " +
            DateText(AddDays(range.first, range.days - 1));

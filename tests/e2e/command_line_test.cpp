@@ -10,11 +10,13 @@ class CommandLine : public ProgramTest {
   protected:
     bool WantsDisplay() const override { return false; }
 
-    // Runs the program with these arguments; its exit status, or a failure when it hangs.
-    bool Run(const std::vector<std::string>& arguments, int* status) {
-        std::vector<std::string> argv = {WAVECYCLE_PROGRAM};
+    // Runs the program (or another, under its own name) with these arguments; its exit status,
+    // or a failure when it hangs.
+    bool Run(const std::vector<std::string>& arguments, int* status,
+             const std::string& name = "program", const char* path = WAVECYCLE_PROGRAM) {
+        std::vector<std::string> argv = {path};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        auto program = Launch("program", Environment(), argv);
+        auto program = Launch(name, Environment(), argv);
         if (!program) {
             return false;
         }
@@ -75,6 +77,40 @@ TEST_F(CommandLine, AnyOtherArgumentIsNamedInOneLineWithTwo) {
         EXPECT_EQ(Output("program"), "wavecycle: " + c.shown +
                                          " is not an argument it takes (see wavecycle --help)\n");
         EXPECT_EQ(Output("program", "out"), "") << c.shown;
+    }
+}
+
+// The report refuses an argument in the chart's words, and both show it alike: a quote or a
+// line break in it cannot end the quotes or the line early.
+TEST_F(CommandLine, BothProgramsShowARefusedArgumentAlike) {
+    struct Case {
+        std::string argument;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"x\xff\"q", "\"x\\xff\\\"q\""},
+        {"two\nlines\r", "\"two\\nlines\\r\""},
+        {"esc\x1b[2J\a", "\"esc\\x1b[2J\\x07\""},
+        {"c1\xc2\x9b cut\xe2\x82", "\"c1\\xc2\\x9b cut\\xe2\\x82\""},
+        {"over\xc1\x9c", "\"over\\xc1\\x9c\""},  // an overlong backslash is none
+        {"caf\xc3\xa9 \xe5\xb1\xb1 \xf0\x9f\x99\x82",
+         "\"caf\xc3\xa9 \xe5\xb1\xb1 \xf0\x9f\x99\x82\""},
+    };
+    struct Program {
+        std::string name;
+        const char* path;
+    };
+    const Program programs[] = {{"wavecycle", WAVECYCLE_PROGRAM},
+                                {"wavecycle-report", WAVECYCLE_REPORT_PROGRAM}};
+    for (const Case& c : cases) {
+        for (const Program& program : programs) {
+            int status = 0;
+            ASSERT_TRUE(Run({c.argument}, &status, program.name, program.path));
+            EXPECT_TRUE(ExitedWith(status, 2)) << program.name << " " << c.shown;
+            EXPECT_EQ(Output(program.name), program.name + ": " + c.shown +
+                                                " is not an argument it takes (see " +
+                                                program.name + " --help)\n");
+        }
     }
 }
 

@@ -1,6 +1,6 @@
-// Where the registry keeps HKEY_CURRENT_USER, and why the last write failed, so a program can
-// tell its user which file did not get its values; and ways to make a group of values one
-// write or one read, so a set of them is never half old and half new.
+// Where the registry keeps HKEY_CURRENT_USER, what is there, and why the last write failed, so a
+// program can tell its user which file did not give or get its values; and ways to make a group
+// of values one write or one read, so a set of them is never half old and half new.
 #pragma once
 
 #include <memory>

@@ -151,7 +151,7 @@ StoreResult CreateOrOpen(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, 
 
 // No exception leaves a call: allocation failure becomes an error code.
 template <typename F>
-StoreResult Guarded(F&& body) {
+auto Guarded(F&& body) -> decltype(body()) {
     try {
         return body();
     } catch (const std::bad_alloc&) {
@@ -254,47 +254,46 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
         return ERROR_INVALID_PARAMETER;
     }
     return Guarded([&]() -> LONG {
-               OpenKey open;
-               std::string name;
-               if (StoreResult found = LookupValue(key, KEY_QUERY_VALUE, valueName, open, name);
-                   !found.Ok()) {
-                   return found.Code();
-               }
-               Document scratch;
-               const Document* document = nullptr;
-               if (StoreResult loaded = LoadStore(open.paths, scratch, document); !loaded.Ok()) {
-                   return loaded.Code();
-               }
-               const Value* value = FindValue(*document, FoldKey(open.path), name);
-               if (value == nullptr || value->overLong) {
-                   return ERROR_FILE_NOT_FOUND;  // an over-long value reads as absent, never cut
-               }
-               DWORD needed = DataSize(*value);
-               if (type != nullptr) {
-                   *type = value->type;
-               }
-               if (data == nullptr) {
-                   if (size != nullptr) {
-                       *size = needed;
-                   }
-                   return ERROR_SUCCESS;
-               }
-               if (*size < needed) {
-                   *size = needed;
-                   return ERROR_MORE_DATA;  // and not a byte of the buffer touched
-               }
-               if (value->type == REG_SZ) {
-                   std::memcpy(data, value->text.data(), value->text.size() * sizeof(WCHAR));
-                   WCHAR terminator = 0;
-                   std::memcpy(data + value->text.size() * sizeof(WCHAR), &terminator,
-                               sizeof terminator);
-               } else if (!value->bytes.empty()) {
-                   std::memcpy(data, value->bytes.data(), value->bytes.size());
-               }
-               *size = needed;
-               return ERROR_SUCCESS;
-           })
-        .Code();
+        OpenKey open;
+        std::string name;
+        LONG rc = LookupValue(key, KEY_QUERY_VALUE, valueName, open, name).Code();
+        if (rc != ERROR_SUCCESS) {
+            return rc;
+        }
+        Document scratch;
+        const Document* document = nullptr;
+        rc = LoadStore(open.paths, scratch, document).Code();
+        if (rc != ERROR_SUCCESS) {
+            return rc;
+        }
+        const Value* value = FindValue(*document, FoldKey(open.path), name);
+        if (value == nullptr || value->overLong) {
+            return ERROR_FILE_NOT_FOUND;  // an over-long value reads as absent, never cut
+        }
+        DWORD needed = DataSize(*value);
+        if (type != nullptr) {
+            *type = value->type;
+        }
+        if (data == nullptr) {
+            if (size != nullptr) {
+                *size = needed;
+            }
+            return ERROR_SUCCESS;
+        }
+        if (*size < needed) {
+            *size = needed;
+            return ERROR_MORE_DATA;  // and not a byte of the buffer touched
+        }
+        if (value->type == REG_SZ) {
+            std::memcpy(data, value->text.data(), value->text.size() * sizeof(WCHAR));
+            WCHAR terminator = 0;
+            std::memcpy(data + value->text.size() * sizeof(WCHAR), &terminator, sizeof terminator);
+        } else if (!value->bytes.empty()) {
+            std::memcpy(data, value->bytes.data(), value->bytes.size());
+        }
+        *size = needed;
+        return ERROR_SUCCESS;
+    });
 }
 
 LONG RegCloseKey(HKEY key) {

@@ -28,7 +28,8 @@ namespace {
 // handle for them, so the calls on that thread find them here.
 thread_local RegistryWriteBatch::State* t_batch = nullptr;
 thread_local RegistryReadSnapshot::State* t_snapshot = nullptr;
-// LastRegistryWriteError's: the calls return only a code.
+// LastRegistryWriteError's words: the calls return only a code, so each write call's end keeps
+// its failure's reason here for its caller; nothing in the store reads it back.
 thread_local std::string t_lastWriteError;
 
 RegistryWriteBatch::State* BatchFor(const StorePaths& paths) {

@@ -484,23 +484,26 @@ bool ValidValue(const Value& value) {
 
 ParseResult Parse(std::string_view text) {
     ParseResult result;
+    // Every return is of `result`, so that it is built in place.
     const auto unreadable = [&result](const char* reason) {
         result.found = RegistryStoreStatus::Found::Unreadable;
         result.document = Document{};
         result.reason = reason;
-        return result;
     };
     if (text.size() > kMaxFileBytes) {
-        return unreadable("not a registry file (larger than 1 MiB)");
+        unreadable("not a registry file (larger than 1 MiB)");
+        return result;
     }
     // Another registry editor's export, in UTF-16: named as such, not as a file of NUL bytes.
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
-        return unreadable(
+        unreadable(
             "not a UTF-8 registry file (it is UTF-16 text, as another registry editor exports "
             "it)");
+        return result;
     }
     if (text.find('\0') != std::string_view::npos) {
-        return unreadable("not a registry file (it holds a NUL byte)");
+        unreadable("not a registry file (it holds a NUL byte)");
+        return result;
     }
     std::vector<Physical> physical = SplitLines(text);
     Document& document = result.document;
@@ -529,7 +532,8 @@ ParseResult Parse(std::string_view text) {
                 line.kind = Line::Kind::Header;
                 headerSeen = true;
             } else if (!trimmed.empty() && trimmed.front() != ';') {
-                return unreadable("not a registry file (it does not begin with REGEDIT4)");
+                unreadable("not a registry file (it does not begin with REGEDIT4)");
+                return result;
             }
             document.lines.push_back(std::move(line));
             continue;

@@ -9,7 +9,7 @@
 
 namespace platform::registry {
 
-class StoreResult {
+class [[nodiscard]] StoreResult {
   public:
     StoreResult() = default;
     // A code no step put into words (ERROR_INVALID_NAME, ...); converts, as the calls' codes do.

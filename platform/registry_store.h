@@ -1,6 +1,6 @@
-// Where the registry keeps HKEY_CURRENT_USER, and why the last write failed, so a program can
-// tell its user which file did not get its values; and ways to make a group of values one
-// write or one read, so a set of them is never half old and half new.
+// Where the registry keeps HKEY_CURRENT_USER, what is there, and why the last write failed, so a
+// program can tell its user which file did not give or get its values; and ways to make a group
+// of values one write or one read, so a set of them is never half old and half new.
 #pragma once
 
 #include <memory>
@@ -39,25 +39,33 @@ class RegistryWriteBatch {
     std::unique_ptr<State> m_state;
 };
 
+// What is where the store's file should be, as one read of it found: the one word on it, from
+// the read of the file up to the settings and the programs.
+struct RegistryStoreStatus {
+    enum class Found {
+        Missing,     // no file (or no home folder): nothing was stored yet
+        Readable,    // a store, read
+        Unreadable,  // a file that is not a store (a NUL byte, too big, not REGEDIT4): reads see
+                     // an empty store
+        Failed,      // a file that cannot be opened or read (a folder, no permission): reads fail
+    };
+    Found found = Found::Missing;
+    std::string file;    // the store's file; "" when no home folder can be found
+    std::string reason;  // Unreadable and Failed: why, in a few words ("Is a directory", "it
+                         // holds a NUL byte")
+};
+
 // The calling thread's registry reads, while it lives, from one read of the file taken at its
 // construction, so values read together come from one version of the file.
 class RegistryReadSnapshot {
   public:
-    enum class Kind {
-        Missing,     // no file (or no home folder): nothing was stored yet
-        Readable,    // read
-        Unreadable,  // a file that is not a registry store: reads see an empty store
-        Failed,      // a file that cannot be opened or read: reads fail
-    };
-
     RegistryReadSnapshot();
     ~RegistryReadSnapshot();
     RegistryReadSnapshot(const RegistryReadSnapshot&) = delete;
     RegistryReadSnapshot& operator=(const RegistryReadSnapshot&) = delete;
 
-    Kind Found() const;
-    // Unreadable or Failed: why, in a few words ("Is a directory", "it holds a NUL byte").
-    const std::string& Reason() const;
+    // What that read found.
+    const RegistryStoreStatus& Status() const;
 
     struct State;
 

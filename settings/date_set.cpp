@@ -39,25 +39,7 @@ StoreStatus LoadDateSet(EntryValues& month, EntryValues& day, EntryValues& year,
             ParseNumberText(text, shown[i]);
         }
     }
-    StoreStatus status;
-    status.file = platform::RegistryStoreFile();
-    status.reason = snapshot.Reason();
-    using Kind = platform::RegistryReadSnapshot::Kind;
-    switch (snapshot.Found()) {
-        case Kind::Missing:
-            status.found = StoreStatus::Found::Nothing;
-            break;
-        case Kind::Readable:
-            status.found = StoreStatus::Found::Values;
-            break;
-        case Kind::Unreadable:
-            status.found = StoreStatus::Found::Unreadable;
-            break;
-        case Kind::Failed:
-            status.found = StoreStatus::Found::Failed;
-            break;
-    }
-    return status;
+    return snapshot.Status();
 }
 
 void KeepUnreadableStore(const StoreStatus& status) {

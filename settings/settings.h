@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/coredll.h"
+#include "platform/registry_store.h"
 
 // The output buffer of ReadSetting, terminator included.
 inline constexpr std::size_t kSettingTextBytes = 256;
@@ -41,18 +42,8 @@ inline constexpr LONG kDefaultMonth = 7;
 inline constexpr LONG kDefaultYear = 1975;
 inline constexpr LONG kDefaultShown[kDateSetEntries] = {1, 1, 0, 0};
 
-// What LoadDateSet found where the store's file should be.
-struct StoreStatus {
-    enum class Found {
-        Nothing,     // no file: nothing was saved yet
-        Values,      // a store, read
-        Unreadable,  // a file that is not a store (a NUL byte, too big, not REGEDIT4)
-        Failed,      // a file that cannot be opened or read (a folder, no permission)
-    };
-    Found found = Found::Nothing;
-    std::string file;    // "" when no home folder can be found
-    std::string reason;  // Unreadable and Failed: why, in a few words
-};
+// What LoadDateSet found where the store's file should be: the registry's own word on it.
+using StoreStatus = platform::RegistryStoreStatus;
 
 // Every entry to its default, then each date field and chart switch the store holds over it,
 // all eight from one read of the store.

@@ -90,7 +90,7 @@ void CheckOneEdit(const Document& before, const Document& after) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     ParseResult parsed = Parse(text);
-    if (parsed.status != ParseStatus::Readable) {
+    if (parsed.found != platform::RegistryStoreStatus::Found::Readable) {
         return 0;
     }
     Document& document = parsed.document;
@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CreateKey(document, "Software\\Fuzz");
     CheckOneEdit(set, document);
     ParseResult again = Parse(Serialize(document));
-    Check(again.status == ParseStatus::Readable);
+    Check(again.found == platform::RegistryStoreStatus::Found::Readable);
     const Value* found = FindValue(again.document, key, name);
     Check(found != nullptr && *found == value);
     Check(KeyExists(again.document, "software\\fuzz"));

@@ -31,6 +31,20 @@ UniqueFd::~UniqueFd() {
         close(m_fd);
 }
 
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0)
+            close(m_fd);
+        m_fd = other.Release();
+    }
+    return *this;
+}
+
+bool UniqueFd::Close() {
+    const int fd = Release();
+    return fd < 0 || close(fd) == 0;
+}
+
 void SetIoTimeouts(int fd, int ms) {
     timeval timeout{ms / 1000, (ms % 1000) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);

@@ -12,12 +12,16 @@ class UniqueFd {
     ~UniqueFd();
     UniqueFd(const UniqueFd&) = delete;
     UniqueFd& operator=(const UniqueFd&) = delete;
+    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
     int Get() const { return m_fd; }
     int Release() {
         const int fd = m_fd;
         m_fd = -1;
         return fd;
     }
+    // close() reports delayed write errors, so a write path closes explicitly (errno set).
+    bool Close();
 
   private:
     int m_fd;

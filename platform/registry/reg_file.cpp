@@ -484,8 +484,25 @@ bool ValidValue(const Value& value) {
 
 ParseResult Parse(std::string_view text) {
     ParseResult result;
-    if (text.size() > kMaxFileBytes || text.find('\0') != std::string_view::npos) {
-        result.status = ParseStatus::NotText;
+    // Every return is of `result`, so that it is built in place.
+    const auto unreadable = [&result](const char* reason) {
+        result.found = RegistryStoreStatus::Found::Unreadable;
+        result.document = Document{};
+        result.reason = reason;
+    };
+    if (text.size() > kMaxFileBytes) {
+        unreadable("not a registry file (larger than 1 MiB)");
+        return result;
+    }
+    // Another registry editor's export, in UTF-16: named as such, not as a file of NUL bytes.
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+        unreadable(
+            "not a UTF-8 registry file (it is UTF-16 text, as another registry editor exports "
+            "it)");
+        return result;
+    }
+    if (text.find('\0') != std::string_view::npos) {
+        unreadable("not a registry file (it holds a NUL byte)");
         return result;
     }
     std::vector<Physical> physical = SplitLines(text);
@@ -515,8 +532,7 @@ ParseResult Parse(std::string_view text) {
                 line.kind = Line::Kind::Header;
                 headerSeen = true;
             } else if (!trimmed.empty() && trimmed.front() != ';') {
-                result.status = ParseStatus::NotRegedit;
-                result.document = Document{};
+                unreadable("not a registry file (it does not begin with REGEDIT4)");
                 return result;
             }
             document.lines.push_back(std::move(line));
@@ -585,10 +601,8 @@ ParseResult Parse(std::string_view text) {
         }
         document.lines.push_back(std::move(line));
     }
-    if (!headerSeen) {
-        // Blank lines and comments only: an empty store; the header comes with the first write.
-        result.status = ParseStatus::Readable;
-    }
+    // Without a header, blank lines and comments only: an empty store; the header comes with
+    // the first write.
     return result;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/coredll.h"
+#include "platform/registry_store.h"
 
 namespace platform::registry {
 
@@ -55,15 +56,16 @@ struct Document {
     std::string newline = "\n";  // the ending new lines get: the file's own
 };
 
-enum class ParseStatus { Readable, NotText, NotRegedit };
-
+// A whole file's text as a store: Readable with its document, or Unreadable with why. (The
+// other two words on what is at the path come from opening the file, not from its text.)
 struct ParseResult {
-    ParseStatus status = ParseStatus::Readable;
-    Document document;
+    RegistryStoreStatus::Found found = RegistryStoreStatus::Found::Readable;
+    Document document;  // Readable only
+    std::string reason;
 };
 
-// Splits and reads a whole file. A file that is not text (NUL bytes, too big) or whose first
-// line (after blank and comment lines) is not "REGEDIT4" is not readable; an empty file is.
+// Splits and reads a whole file. A file that is not text (too big, UTF-16, NUL bytes) or whose
+// first line (after blank and comment lines) is not "REGEDIT4" is not readable; an empty file is.
 ParseResult Parse(std::string_view text);
 std::string Serialize(const Document& document);
 

@@ -20,7 +20,9 @@
 
 #include "platform/coredll.h"
 #include "platform/registry/reg_file.h"
-#include "platform/registry/reg_store.h"
+#include "platform/registry/store_batch.h"
+#include "platform/registry/store_paths.h"
+#include "platform/registry/store_result.h"
 #include "platform/utf8.h"
 
 namespace platform::registry {
@@ -44,7 +46,7 @@ HKEY NewHandle(OpenKey key) {
     return reinterpret_cast<HKEY>(id);
 }
 
-LONG Lookup(HKEY handle, OpenKey& key) {
+StoreResult Lookup(HKEY handle, OpenKey& key) {
     if (handle == HKEY_CURRENT_USER) {
         key = OpenKey{};
         key.access = KEY_ALL_ACCESS;
@@ -56,7 +58,7 @@ LONG Lookup(HKEY handle, OpenKey& key) {
         return ERROR_INVALID_HANDLE;
     }
     key = it->second;
-    return ERROR_SUCCESS;
+    return {};
 }
 
 // Reads at most `limit` characters of a wide string; false when it is longer or not text.
@@ -106,25 +108,24 @@ DWORD DataSize(const Value& value) {
     return static_cast<DWORD>(value.bytes.size());
 }
 
-LONG CreateOrOpen(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY result,
-                  LPDWORD disposition) {
+StoreResult CreateOrOpen(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY result,
+                         LPDWORD disposition) {
     OpenKey parent;
-    LONG rc = Lookup(key, parent);
-    if (rc != ERROR_SUCCESS) {
-        return rc;
+    StoreResult found = Lookup(key, parent);
+    if (!found.Ok()) {
+        return found;
     }
     OpenKey child;
     child.access = desired;
     child.paths = parent.paths;
-    rc = SubKeyPath(parent, subKey, child.path);
-    if (rc != ERROR_SUCCESS) {
+    if (LONG rc = SubKeyPath(parent, subKey, child.path); rc != ERROR_SUCCESS) {
         return rc;
     }
     Document scratch;
     const Document* document = nullptr;
-    rc = LoadStore(child.paths, scratch, document);
-    if (rc != ERROR_SUCCESS) {
-        return rc;
+    StoreResult loaded = LoadStore(child.paths, scratch, document);
+    if (!loaded.Ok()) {
+        return loaded;
     }
     DWORD outcome = REG_OPENED_EXISTING_KEY;
     if (!KeyExists(*document, FoldKey(child.path))) {
@@ -132,25 +133,25 @@ LONG CreateOrOpen(HKEY key, LPCWSTR subKey, REGSAM desired, bool create, PHKEY r
             return ERROR_FILE_NOT_FOUND;
         }
         // Checked again under the lock: another process may have made it meanwhile.
-        rc = UpdateStore(child.paths, [&](Document& current, bool& changed) {
-            changed = CreateKey(current, child.path);
+        StoreResult updated = UpdateStore(child.paths, [&](Document& current) {
+            const bool changed = CreateKey(current, child.path);
             outcome = changed ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
-            return ERROR_SUCCESS;
+            return changed;
         });
-        if (rc != ERROR_SUCCESS) {
-            return rc;
+        if (!updated.Ok()) {
+            return updated;
         }
     }
     *result = NewHandle(std::move(child));
     if (disposition != nullptr) {
         *disposition = outcome;
     }
-    return ERROR_SUCCESS;
+    return {};
 }
 
 // No exception leaves a call: allocation failure becomes an error code.
 template <typename F>
-LONG Guarded(F&& body) {
+auto Guarded(F&& body) -> decltype(body()) {
     try {
         return body();
     } catch (const std::bad_alloc&) {
@@ -168,7 +169,6 @@ using namespace platform::registry;
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR /*keyClass*/, DWORD options,
                      REGSAM desired, LPSECURITY_ATTRIBUTES /*attributes*/, PHKEY result,
                      LPDWORD disposition) {
-    BeginCall();
     if (result == nullptr) {
         return EndWriteCall(ERROR_INVALID_PARAMETER);
     }
@@ -189,18 +189,19 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKE
     if (options != 0) {
         return ERROR_INVALID_PARAMETER;
     }
-    BeginCall();
-    return Guarded([&] { return CreateOrOpen(key, subKey, desired, false, result, nullptr); });
+    return Guarded([&] { return CreateOrOpen(key, subKey, desired, false, result, nullptr); })
+        .Code();
 }
 
 namespace {
 
 // The open key behind a handle, checked for the access a value call needs, and the value's
 // name as the store keeps it.
-LONG LookupValue(HKEY key, REGSAM need, LPCWSTR valueName, OpenKey& open, std::string& name) {
-    LONG rc = Lookup(key, open);
-    if (rc != ERROR_SUCCESS) {
-        return rc;
+StoreResult LookupValue(HKEY key, REGSAM need, LPCWSTR valueName, OpenKey& open,
+                        std::string& name) {
+    StoreResult found = Lookup(key, open);
+    if (!found.Ok()) {
+        return found;
     }
     if ((open.access & need) == 0) {
         return ERROR_ACCESS_DENIED;
@@ -212,16 +213,15 @@ LONG LookupValue(HKEY key, REGSAM need, LPCWSTR valueName, OpenKey& open, std::s
 
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD size) {
-    BeginCall();
     if (reserved != 0 || (data == nullptr && size != 0) || size > kMaxDataBytes) {
         return EndWriteCall(ERROR_INVALID_PARAMETER);
     }
-    return EndWriteCall(Guarded([&] {
+    return EndWriteCall(Guarded([&]() -> StoreResult {
         OpenKey open;
         std::string name;
-        LONG rc = LookupValue(key, KEY_SET_VALUE, valueName, open, name);
-        if (rc != ERROR_SUCCESS) {
-            return rc;
+        StoreResult found = LookupValue(key, KEY_SET_VALUE, valueName, open, name);
+        if (!found.Ok()) {
+            return found;
         }
         Value value;
         value.type = type;
@@ -242,9 +242,8 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
             return ERROR_INVALID_PARAMETER;
         }
         // A key removed by hand while it was open comes back with the value.
-        return UpdateStore(open.paths, [&](Document& document, bool& changed) {
-            changed = SetValue(document, open.path, name, value);
-            return ERROR_SUCCESS;
+        return UpdateStore(open.paths, [&](Document& document) {
+            return SetValue(document, open.path, name, value);
         });
     }));
 }
@@ -254,17 +253,16 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD typ
     if (reserved != nullptr || (data != nullptr && size == nullptr)) {
         return ERROR_INVALID_PARAMETER;
     }
-    BeginCall();
-    return Guarded([&] {
+    return Guarded([&]() -> LONG {
         OpenKey open;
         std::string name;
-        LONG rc = LookupValue(key, KEY_QUERY_VALUE, valueName, open, name);
+        LONG rc = LookupValue(key, KEY_QUERY_VALUE, valueName, open, name).Code();
         if (rc != ERROR_SUCCESS) {
             return rc;
         }
         Document scratch;
         const Document* document = nullptr;
-        rc = LoadStore(open.paths, scratch, document);
+        rc = LoadStore(open.paths, scratch, document).Code();
         if (rc != ERROR_SUCCESS) {
             return rc;
         }

@@ -388,8 +388,8 @@ TEST_F(DateSetTest, LoadSaysWhatItFoundAndUnreadableStoresKeepTheDefaults) {
         const char* reason;
     };
     const Case cases[] = {
-        {"no file", [] {}, Found::Nothing, ""},
-        {"set A", [this] { WriteFile(kSetAFile); }, Found::Values, ""},
+        {"no file", [] {}, Found::Missing, ""},
+        {"set A", [this] { WriteFile(kSetAFile); }, Found::Readable, ""},
         {"a NUL byte", [this] { WriteFile(std::string(kSetAFile) + '\0'); }, Found::Unreadable,
          "NUL byte"},
         {"not REGEDIT4", [this] { WriteFile("[HKEY_CURRENT_USER]\n"); }, Found::Unreadable,
@@ -405,7 +405,7 @@ TEST_F(DateSetTest, LoadSaysWhatItFoundAndUnreadableStoresKeepTheDefaults) {
         EXPECT_EQ(status.found, c.found);
         EXPECT_EQ(status.file, File().string());
         EXPECT_NE(status.reason.find(c.reason), std::string::npos) << status.reason;
-        EXPECT_EQ(set.day[1], c.found == Found::Values ? 2 : 26);
+        EXPECT_EQ(set.day[1], c.found == Found::Readable ? 2 : 26);
     }
 }
 

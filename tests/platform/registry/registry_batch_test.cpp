@@ -142,7 +142,7 @@ TEST_F(BatchTest, ASnapshotReadsOneVersionOfTheFile) {
     WriteFile(kSection + "\"Day_0\"=\"1/1/2000\"\n");
     {
         const RegistryReadSnapshot snapshot;
-        EXPECT_EQ(snapshot.Found(), RegistryReadSnapshot::Kind::Readable);
+        EXPECT_EQ(snapshot.Status().found, platform::RegistryStoreStatus::Found::Readable);
         EXPECT_EQ(Read(L"Day_0"), L"1/1/2000");
         ReplaceFile(kSection + "\"Day_0\"=\"2/2/2002\"\n\n[HKEY_CURRENT_USER\\Software\\New]\n");
         EXPECT_EQ(Read(L"Day_0"), L"1/1/2000");
@@ -155,7 +155,7 @@ TEST_F(BatchTest, ASnapshotReadsOneVersionOfTheFile) {
 
 // What a snapshot finds, and why a file is no store.
 TEST_F(BatchTest, ASnapshotSaysWhatItFound) {
-    using Kind = RegistryReadSnapshot::Kind;
+    using Kind = platform::RegistryStoreStatus::Found;
     struct Case {
         const char* name;
         std::function<void()> make;
@@ -199,8 +199,9 @@ TEST_F(BatchTest, ASnapshotSaysWhatItFound) {
         fs::remove_all(Folder());
         c.make();
         const RegistryReadSnapshot snapshot;
-        EXPECT_EQ(snapshot.Found(), c.kind);
-        EXPECT_NE(snapshot.Reason().find(c.reason), std::string::npos) << snapshot.Reason();
+        EXPECT_EQ(snapshot.Status().found, c.kind);
+        EXPECT_NE(snapshot.Status().reason.find(c.reason), std::string::npos)
+            << snapshot.Status().reason;
         HKEY key = nullptr;
         const LONG rc = RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key);
         if (c.kind == Kind::Readable) {

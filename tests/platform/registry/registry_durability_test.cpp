@@ -217,7 +217,7 @@ TEST_F(RegistryTest, AProcessKilledMidWriteLeavesTheOldOrTheNewValue) {
         // Whole, readable, all other values there, and the last value or the one in flight.
         const std::string text = ReadFile();
         auto parsed = platform::registry::Parse(text);
-        ASSERT_EQ(parsed.status, platform::registry::ParseStatus::Readable);
+        ASSERT_EQ(parsed.found, platform::RegistryStoreStatus::Found::Readable);
         auto value = Read(L"Counter");
         ASSERT_TRUE(value.has_value()) << text;
         long found = std::stol(*value);

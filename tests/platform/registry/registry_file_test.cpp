@@ -12,6 +12,7 @@ namespace {
 
 using namespace platform::registry;
 using registry_test::RegistryTest;
+using Found = platform::RegistryStoreStatus::Found;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
     for (std::size_t pos = 0; (pos = text.find(from, pos)) != std::string::npos; pos += to.size()) {
@@ -22,7 +23,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 const Value* ReadLine(const std::string& line, ParseResult& holder) {
     holder = Parse("REGEDIT4\n[HKEY_CURRENT_USER\\K]\n" + line + "\n");
-    EXPECT_EQ(holder.status, ParseStatus::Readable);
+    EXPECT_EQ(holder.found, Found::Readable);
     const Value* v = FindValue(holder.document, "k", "a");
     return (v == nullptr || v->overLong) ? nullptr : v;
 }
@@ -115,7 +116,7 @@ TEST(RegistryFile, SectionsDecideWhoseValueALineIs) {
         "[HKEY_CURRENT_USER]\n"
         "\"r\"=\"root\"\n";
     ParseResult parsed = Parse(text);
-    ASSERT_EQ(parsed.status, ParseStatus::Readable);
+    ASSERT_EQ(parsed.found, Found::Readable);
     const Document& d = parsed.document;
     ASSERT_NE(FindValue(d, "software\\talvin", "a"), nullptr);
     EXPECT_EQ(FindValue(d, "software\\talvin", "a")->text, L"second");  // the last one wins
@@ -146,22 +147,25 @@ TEST(RegistryFile, TerminatingTheLastLineKeepsItsMeaning) {
 TEST(RegistryFile, WhatCountsAsARegistryFile) {
     struct Case {
         std::string text;
-        ParseStatus status;
+        Found found;
+        const char* reason;
     };
     const Case cases[] = {
-        {"", ParseStatus::Readable},
-        {"\n; only a comment\n\n", ParseStatus::Readable},
-        {"REGEDIT4", ParseStatus::Readable},
-        {"\xEF\xBB\xBFREGEDIT4\r\n", ParseStatus::Readable},
-        {"; note\n  REGEDIT4  \n", ParseStatus::Readable},
-        {"Windows Registry Editor Version 5.00\n", ParseStatus::NotRegedit},
-        {"hello\nREGEDIT4\n", ParseStatus::NotRegedit},
-        {std::string("REGEDIT4\n\0\x01\x02", 12), ParseStatus::NotText},
-        {"REGEDIT4\n" + std::string(kMaxFileBytes, ';'), ParseStatus::NotText},
+        {"", Found::Readable, ""},
+        {"\n; only a comment\n\n", Found::Readable, ""},
+        {"REGEDIT4", Found::Readable, ""},
+        {"\xEF\xBB\xBFREGEDIT4\r\n", Found::Readable, ""},
+        {"; note\n  REGEDIT4  \n", Found::Readable, ""},
+        {"Windows Registry Editor Version 5.00\n", Found::Unreadable, "begin with REGEDIT4"},
+        {"hello\nREGEDIT4\n", Found::Unreadable, "begin with REGEDIT4"},
+        {std::string("REGEDIT4\n\0\x01\x02", 12), Found::Unreadable, "NUL byte"},
+        {"REGEDIT4\n" + std::string(kMaxFileBytes, ';'), Found::Unreadable, "larger than 1 MiB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 40));
-        EXPECT_EQ(Parse(c.text).status, c.status);
+        const ParseResult parsed = Parse(c.text);
+        EXPECT_EQ(parsed.found, c.found);
+        EXPECT_NE(parsed.reason.find(c.reason), std::string::npos) << parsed.reason;
     }
 }
 

@@ -524,29 +524,23 @@ struct SdlHost::Impl {
         EndNoticeWhenDue();
     }
 
-    // One X11 wait's steps, with the sink that its events go to.
-    class WaitSteps final : public X11Wait::Steps {
-      public:
-        WaitSteps(Impl& host, EventSink& sink) : m_host(host), m_sink(sink) {}
+    // One X11 wait's steps (X11WaitSteps), with the sink that its events go to.
+    struct WaitSteps {
+        Impl& host;
+        EventSink& sink;
 
-        Pumped Pump() override {
+        Pumped Pump() {
             Pumped pumped;
             SDL_Event event;
             while (!display_loss::Lost() && SDL_PollEvent(&event) == 1) {
                 pumped.any = true;
-                pumped.handed = m_host.Handle(event, m_sink) || pumped.handed;
+                pumped.handed = host.Handle(event, sink) || pumped.handed;
             }
             return pumped;
         }
-        bool FramePending() override { return m_host.FramePending(); }
-        bool PresentPending() override { return m_host.PresentPending(); }
-        bool Over() override {
-            return m_host.wakeRequested.exchange(false) || m_host.window == nullptr;
-        }
-
-      private:
-        Impl& m_host;
-        EventSink& m_sink;
+        bool FramePending() { return host.FramePending(); }
+        bool PresentPending() { return host.PresentPending(); }
+        bool Over() { return host.wakeRequested.exchange(false) || host.window == nullptr; }
     };
 
     void WaitAndDispatchEvents(std::chrono::milliseconds timeout, EventSink& sink) {
@@ -571,7 +565,7 @@ struct SdlHost::Impl {
             return;
         }
         if (x11.Usable()) {
-            WaitSteps steps(*this, sink);
+            WaitSteps steps{*this, sink};
             if (x11.Wait(deadline, wakePipe, steps) == X11Wait::Outcome::DisplayLost) {
                 LoseDisplay(sink);
             }

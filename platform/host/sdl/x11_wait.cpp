@@ -6,7 +6,6 @@
 
 #include <cerrno>
 
-#include "platform/host/sdl/display_loss.h"
 #include "platform/host/sdl/wake_pipe.h"
 
 namespace host {
@@ -32,49 +31,6 @@ void X11Wait::Forget() {
     m_display = nullptr;
     m_fd = -1;
     m_mustPump = false;
-}
-
-X11Wait::Outcome X11Wait::Wait(posix::Deadline deadline, WakePipe& wakePipe, Steps& steps) {
-    bool handed = false;
-    bool looked = false;
-    for (;;) {
-        const bool talks = m_mustPump || QLength(m_display) > 0 || steps.FramePending();
-        if (talks && display_loss::ConnectionClosed(m_fd)) {
-            return Outcome::DisplayLost;
-        }
-        if (m_mustPump || QLength(m_display) > 0) {
-            m_mustPump = false;
-            const Steps::Pumped pumped = steps.Pump();
-            handed = pumped.handed || handed;
-            if (pumped.any) {
-                m_mustPump = true;  // handling may have talked to the server (a repaint)
-            }
-        }
-        if (!display_loss::Lost() && steps.PresentPending()) {
-            m_mustPump = true;  // replies to the drawing may have brought events along
-        }
-        if (display_loss::Lost()) {
-            // A dead connection polls readable for ever: leave it before the next poll.
-            return Outcome::DisplayLost;
-        }
-        if (steps.Over() || handed) {
-            return Outcome::Returned;
-        }
-        if (m_mustPump) {
-            continue;
-        }
-        // One look even for a zero wait; a poll that finds the connection readable returns at
-        // once, so none is needed before it.
-        if (looked && std::chrono::steady_clock::now() >= deadline) {
-            return Outcome::Returned;
-        }
-        looked = true;
-        bool readable = false;
-        PollWakeOr(deadline, wakePipe, m_fd, &readable);
-        if (readable) {
-            m_mustPump = true;
-        }
-    }
 }
 
 bool PollWakeOr(posix::Deadline deadline, WakePipe& wakePipe, int fd, bool* fdReady) {

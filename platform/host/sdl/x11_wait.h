@@ -9,42 +9,50 @@
 //             socket (a peek, display_loss.h) before Xlib is asked anything, and only when the
 //             wait is about to talk to the server: an idle time-out asks it nothing, and a gone
 //             server makes the poll return readable. Knows nothing of SDL's events or frames: the
-//             host pumps and presents when the wait asks it to. Main thread only.
+//             host pumps and presents when the wait asks it to (its steps, inlined into the
+//             loop, which runs on every idle wake-up). Main thread only.
 // Depends on: Xlib (QLength, ConnectionNumber) and SDL_syswm.h to find the connection, poll(2),
 //             wake_pipe.h, display_loss.h, platform/posix/deadline.h.
 #pragma once
 
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <concepts>
+
+#include "platform/host/sdl/display_loss.h"
 #include "platform/posix/deadline.h"
 
 struct SDL_Window;
-typedef struct _XDisplay Display;
 
 namespace host {
 
 class WakePipe;
 
+// What the wait has the host do, on the main thread.
+struct Pumped {
+    bool any = false;     // SDL had events (handling them may have talked to the server)
+    bool handed = false;  // something reached the device
+};
+template <class Steps>
+concept X11WaitSteps = requires(Steps steps) {
+    // Runs SDL's pump and handles its events until none is left or the display is lost.
+    { steps.Pump() } -> std::same_as<Pumped>;
+    // A frame is on its way to the window.
+    { steps.FramePending() } -> std::same_as<bool>;
+    // Draws it; true when it went to the server.
+    { steps.PresentPending() } -> std::same_as<bool>;
+    // The wait is to end now: a wake was taken, or there is no window.
+    { steps.Over() } -> std::same_as<bool>;
+};
+
+// Waits until the wake pipe or, when `fd` is not -1, `fd` is readable, or the deadline passes;
+// takes a wake byte. False at the deadline; true when something came or a signal ended the
+// poll. *fdReady (unused where `fd` is -1) becomes true when `fd` had something.
+bool PollWakeOr(posix::Deadline deadline, WakePipe& wakePipe, int fd, bool* fdReady);
+
 class X11Wait {
   public:
-    // What the wait has the host do, on the main thread.
-    class Steps {
-      public:
-        struct Pumped {
-            bool any = false;     // SDL had events (handling them may have talked to the server)
-            bool handed = false;  // something reached the device
-        };
-        // Runs SDL's pump and handles its events until none is left or the display is lost.
-        virtual Pumped Pump() = 0;
-        // A frame is on its way to the window.
-        virtual bool FramePending() = 0;
-        // Draws it; true when it went to the server.
-        virtual bool PresentPending() = 0;
-        // The wait is to end now: a wake was taken, or there is no window.
-        virtual bool Over() = 0;
-
-      protected:
-        ~Steps() = default;
-    };
-
     enum class Outcome { Returned, DisplayLost };
 
     // The window's X connection, for the wait and for the host's own calls to Xlib. False when
@@ -60,6 +68,7 @@ class X11Wait {
 
     // Until a wake, something handed to the device, or the deadline (looked once even when it
     // has passed). DisplayLost: the server went away, and SDL is not to be called again.
+    template <X11WaitSteps Steps>
     Outcome Wait(posix::Deadline deadline, WakePipe& wakePipe, Steps& steps);
 
   private:
@@ -70,9 +79,48 @@ class X11Wait {
     bool m_mustPump = true;
 };
 
-// Waits until the wake pipe or, when `fd` is not -1, `fd` is readable, or the deadline passes;
-// takes a wake byte. False at the deadline; true when something came or a signal ended the
-// poll. *fdReady (unused where `fd` is -1) becomes true when `fd` had something.
-bool PollWakeOr(posix::Deadline deadline, WakePipe& wakePipe, int fd, bool* fdReady);
+template <X11WaitSteps Steps>
+X11Wait::Outcome X11Wait::Wait(posix::Deadline deadline, WakePipe& wakePipe, Steps& steps) {
+    bool handed = false;
+    bool looked = false;
+    for (;;) {
+        const bool talks = m_mustPump || QLength(m_display) > 0 || steps.FramePending();
+        if (talks && display_loss::ConnectionClosed(m_fd)) {
+            return Outcome::DisplayLost;
+        }
+        if (m_mustPump || QLength(m_display) > 0) {
+            m_mustPump = false;
+            const Pumped pumped = steps.Pump();
+            handed = pumped.handed || handed;
+            if (pumped.any) {
+                m_mustPump = true;  // handling may have talked to the server (a repaint)
+            }
+        }
+        if (!display_loss::Lost() && steps.PresentPending()) {
+            m_mustPump = true;  // replies to the drawing may have brought events along
+        }
+        if (display_loss::Lost()) {
+            // A dead connection polls readable for ever: leave it before the next poll.
+            return Outcome::DisplayLost;
+        }
+        if (steps.Over() || handed) {
+            return Outcome::Returned;
+        }
+        if (m_mustPump) {
+            continue;
+        }
+        // One look even for a zero wait; a poll that finds the connection readable returns at
+        // once, so none is needed before it.
+        if (looked && std::chrono::steady_clock::now() >= deadline) {
+            return Outcome::Returned;
+        }
+        looked = true;
+        bool readable = false;
+        PollWakeOr(deadline, wakePipe, m_fd, &readable);
+        if (readable) {
+            m_mustPump = true;
+        }
+    }
+}
 
 }  // namespace host

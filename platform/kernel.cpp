@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/internal.h"
+#include "platform/posix/deadline.h"
 #include "platform/testing.h"
 
 namespace platform::detail {
@@ -131,8 +132,8 @@ void UnregisterThread() {
 
 Clock::time_point DeadlineAfter(DWORD milliseconds) {
     if (milliseconds == INFINITE)
-        return Clock::time_point::max();
-    return Clock::now() + std::chrono::milliseconds(milliseconds);
+        return posix::kNoDeadline;
+    return posix::DeadlineAfter(std::chrono::milliseconds(milliseconds));
 }
 
 bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
@@ -152,15 +153,8 @@ bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
             }
         }
         if (main) {
-            std::chrono::milliseconds slice(0);
-            if (now < deadline) {
-                constexpr auto kLongest = std::chrono::hours(1);
-                slice = deadline == Clock::time_point::max()
-                            ? std::chrono::milliseconds(kLongest)
-                            : std::min<std::chrono::milliseconds>(
-                                  std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
-                                  kLongest);
-            }
+            constexpr std::chrono::milliseconds kLongest = std::chrono::hours(1);
+            const auto slice = std::min(posix::MillisecondsUntil(deadline, now), kLongest);
             s.mainWaiting = true;
             held.unlock();
             host::ActiveHost().WaitAndDispatch(slice, Sink());

@@ -12,6 +12,7 @@
 
 #include "platform/host/png/png_library.h"
 #include "platform/host/png/png_writer.h"
+#include "platform/posix/deadline.h"
 #include "platform/posix/futex.h"
 #include "platform/posix/private_file.h"
 
@@ -123,7 +124,7 @@ void HeadlessHost::Present(FramePixels pixels) {
 void HeadlessHost::WaitAndDispatch(std::chrono::milliseconds timeout, EventSink&) {
     // A look without a wait takes no system call.
     if (timeout > std::chrono::milliseconds::zero()) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        const posix::Deadline deadline = posix::DeadlineAfter(timeout);
         while (m_wake.load() == 0 && std::chrono::steady_clock::now() < deadline) {
             posix::WaitWhileEqual(m_wake, 0, deadline);
         }

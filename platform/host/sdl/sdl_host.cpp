@@ -5,14 +5,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
@@ -26,6 +24,8 @@
 #include "platform/host/sdl/start_environment.h"
 #include "platform/host/sdl/wake_pipe.h"
 #include "platform/host/sdl/window_picture.h"
+#include "platform/host/sdl/x11_wait.h"
+#include "platform/posix/deadline.h"
 
 // Xlib (through SDL_syswm.h) defines None, which DisplayTrouble::None would meet.
 #undef None
@@ -109,7 +109,7 @@ struct SdlHost::Impl {
     // or the windowless one.
     void Forward() {
         std::lock_guard<std::mutex> lock(mutex);
-        if (sdlUp) {
+        if (stage.load() == Stage::Open) {
             SDL_Event event;
             SDL_zero(event);
             event.type = wakeEventType;
@@ -118,26 +118,56 @@ struct SdlHost::Impl {
         wakeCondition.notify_all();
     }
 
+    // --- the host's stage ---
+
+    // Where the host is in its life; it changes in Enter only (main thread), and is read from
+    // any thread.
+    //   Closed    no window: none opened yet, or the last one closed (for the program, parked)
+    //   Open      the window shows the device's screen; frames and wakes reach SDL
+    //   Missing   the last opening found no desktop display, where an error box has nowhere
+    //             to go either (and its process would load X11 again just to find that out)
+    //   Unusable  the last opening found a screen it cannot draw on (`unusable` says why);
+    //             the error box would meet the same screen
+    //   Lost      the display went away under the window: SDL is not called again, and the
+    //             host stays here
+    enum class Stage : std::uint8_t { Closed, Open, Missing, Unusable, Lost };
+
+    void Enter(Stage next) {
+        {
+            // Present and the wake pipe's thread look at it under the lock before calling SDL.
+            std::lock_guard<std::mutex> lock(mutex);
+            stage.store(next);
+        }
+        if (next != Stage::Open) {
+            x11.Forget();
+        }
+    }
+
+    bool NoDisplay() const {
+        const Stage now = stage.load();
+        return now == Stage::Missing || now == Stage::Unusable || now == Stage::Lost;
+    }
+
     // --- window (main thread) ---
 
     bool OpenWindow(const WindowDescription& description) {
         title = description.title;
+        if (stage.load() == Stage::Lost) {
+            lastError = "the display went away";
+            return false;
+        }
         if (parked != nullptr) {
             // Closed earlier in this run: the same desktop window again.
             window = parked;
             parked = nullptr;
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                sdlUp = true;
-            }
             FindConnection();
             framebuffer.Reset();
-            hasScreen.store(true);
+            Enter(Stage::Open);
         }
         if (window != nullptr) {
             SDL_SetWindowTitle(window, description.title.c_str());
             SetIcon(description.icon);
-            mustPump = true;
+            x11.Talked();
             return true;
         }
         // A 240 x 320 picture needs no GPU; the plain framebuffer keeps an idle program cheap.
@@ -158,8 +188,7 @@ struct SdlHost::Impl {
             std::strcmp(driver, "dummy") == 0) {
             lastError = std::string("no desktop display (SDL offers only its \"") +
                         (driver != nullptr ? driver : "none") + "\" video driver)";
-            noDisplay = true;
-            noDisplayAtOpen.store(true);
+            Enter(Stage::Missing);
             SDL_Quit();
             return false;
         }
@@ -206,14 +235,11 @@ struct SdlHost::Impl {
             lastError = unusable;
             SDL_DestroyWindow(window);
             window = nullptr;
-            noDisplay = true;  // the error box would meet the same screen
-            unusableAtOpen.store(true);
+            Enter(Stage::Unusable);
             SDL_Quit();
             return false;
         }
         lastError.clear();
-        noDisplay = false;
-        noDisplayAtOpen.store(false);
         display_loss::Cover(window);
         FindConnection();
         SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
@@ -224,11 +250,10 @@ struct SdlHost::Impl {
             std::lock_guard<std::mutex> lock(mutex);
             wakeEventType = type;
             mainThread = std::this_thread::get_id();
-            sdlUp = true;
         }
         framebuffer.Reset();
         penDown = false;
-        hasScreen.store(true);
+        Enter(Stage::Open);
         // The newest frame, also one presented before the window opened (black before any).
         Repaint();
         return true;
@@ -238,20 +263,9 @@ struct SdlHost::Impl {
     // a time-out with nothing pending costs one poll and no trip through SDL's event pump.
     // Elsewhere it waits inside SDL, and the wake pipe's thread pushes SDL events to wake it.
     void FindConnection() {
-        xDisplay = nullptr;
-        connection = -1;
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
-            info.info.x11.display != nullptr) {
-            xDisplay = info.info.x11.display;
-            connection = ConnectionNumber(xDisplay);
-        }
-        if (connection < 0 || wakePipe.ReadEnd() < 0) {
-            connection = -1;
+        if (!x11.Find(window, wakePipe)) {
             wakePipe.StartForwarding();
         }
-        mustPump = true;
     }
 
     // The window opens on the first display (its position is left to the desktop). The usable
@@ -290,8 +304,7 @@ struct SdlHost::Impl {
             SDL_Quit();
         }
         lastError = "no desktop display (" + errors + ")";
-        noDisplay = true;
-        noDisplayAtOpen.store(true);
+        Enter(Stage::Missing);
         return false;
     }
 
@@ -306,17 +319,8 @@ struct SdlHost::Impl {
     // The display went away: SDL, whose video state now rests on a dead connection, is not
     // called again (not even to close the window), and the device is asked to close.
     void LoseDisplay(EventSink& sink) {
-        hasScreen.store(false);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            sdlUp = false;
-        }
         window = nullptr;
-        xDisplay = nullptr;
-        connection = -1;
-        mustPump = false;
-        noDisplay = true;  // no error box either: it would look for the same display
-        lostDisplay.store(true);
+        Enter(Stage::Lost);
         sink.OnClose();
     }
 
@@ -327,13 +331,7 @@ struct SdlHost::Impl {
         if (window == nullptr) {
             return;
         }
-        hasScreen.store(false);
-        xDisplay = nullptr;
-        connection = -1;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            sdlUp = false;
-        }
+        Enter(Stage::Closed);
         if (wholeRun) {
             parked = window;
         } else if (!display_loss::Lost()) {
@@ -502,21 +500,22 @@ struct SdlHost::Impl {
     // anything beyond ASCII leaves _NET_WM_NAME, which desktops show, as it was (and leaks the
     // conversion): on X both names are written here as UTF-8, as Xutf8SetWMProperties would.
     void SetTitle(const std::string& text) {
+        Display* display = x11.XDisplay();
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (xDisplay == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+        if (display == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
             info.subsystem != SDL_SYSWM_X11) {
             SDL_SetWindowTitle(window, text.c_str());
             return;
         }
-        const Atom utf8 = XInternAtom(xDisplay, "UTF8_STRING", False);
-        for (const Atom name : {XA_WM_NAME, XInternAtom(xDisplay, "_NET_WM_NAME", False)}) {
-            XChangeProperty(xDisplay, info.info.x11.window, name, utf8, 8, PropModeReplace,
+        const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+        for (const Atom name : {XA_WM_NAME, XInternAtom(display, "_NET_WM_NAME", False)}) {
+            XChangeProperty(display, info.info.x11.window, name, utf8, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(text.data()),
                             static_cast<int>(text.size()));
         }
-        XFlush(xDisplay);
-        mustPump = true;
+        XFlush(display);
+        x11.Talked();
     }
 
     void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) {
@@ -525,16 +524,30 @@ struct SdlHost::Impl {
         EndNoticeWhenDue();
     }
 
+    // One X11 wait's steps (X11WaitSteps), with the sink that its events go to.
+    struct WaitSteps {
+        Impl& host;
+        EventSink& sink;
+
+        Pumped Pump() {
+            Pumped pumped;
+            SDL_Event event;
+            while (!display_loss::Lost() && SDL_PollEvent(&event) == 1) {
+                pumped.any = true;
+                pumped.handed = host.Handle(event, sink) || pumped.handed;
+            }
+            return pumped;
+        }
+        bool FramePending() { return host.FramePending(); }
+        bool PresentPending() { return host.PresentPending(); }
+        bool Over() { return host.wakeRequested.exchange(false) || host.window == nullptr; }
+    };
+
     void WaitAndDispatchEvents(std::chrono::milliseconds timeout, EventSink& sink) {
-        using Clock = std::chrono::steady_clock;
-        // Anything beyond a day is as good as forever, and keeps the deadline from overflowing.
-        const bool forever = timeout > std::chrono::hours(24);
-        const Clock::time_point deadline =
-            forever ? Clock::time_point::max()
-                    : Clock::now() + std::max(timeout, std::chrono::milliseconds::zero());
+        const posix::Deadline deadline = posix::DeadlineAfter(timeout);
         if (window == nullptr && wakePipe.ReadEnd() >= 0) {
             while (!wakeRequested.exchange(false)) {
-                if (!PollUntil(deadline, -1)) {
+                if (!PollWakeOr(deadline, wakePipe, -1, nullptr)) {
                     return;
                 }
             }
@@ -543,7 +556,7 @@ struct SdlHost::Impl {
         if (window == nullptr) {
             std::unique_lock<std::mutex> lock(mutex);
             const auto woken = [this] { return wakeRequested.load(); };
-            if (forever) {
+            if (deadline == posix::kNoDeadline) {
                 wakeCondition.wait(lock, woken);
             } else {
                 wakeCondition.wait_until(lock, deadline, woken);
@@ -551,8 +564,11 @@ struct SdlHost::Impl {
             wakeRequested.store(false);
             return;
         }
-        if (connection >= 0) {
-            WaitOnConnection(deadline, sink);
+        if (x11.Usable()) {
+            WaitSteps steps{*this, sink};
+            if (x11.Wait(deadline, wakePipe, steps) == X11Wait::Outcome::DisplayLost) {
+                LoseDisplay(sink);
+            }
             return;
         }
         bool handed = false;
@@ -571,95 +587,13 @@ struct SdlHost::Impl {
             if (wakeRequested.exchange(false) || handed || window == nullptr) {
                 return;
             }
-            int waitMs = -1;
-            if (!forever) {
-                const auto left = deadline - Clock::now();
-                if (left <= Clock::duration::zero()) {
-                    return;
-                }
-                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-                waitMs = static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
+            const int waitMs = posix::PollTimeout(deadline);
+            if (waitMs == 0) {
+                return;
             }
             if (SDL_WaitEventTimeout(&event, waitMs) == 1 && !display_loss::Lost()) {
                 handed = Handle(event, sink) || handed;
             }
-        }
-    }
-
-    // Waits on the wake pipe and, when `fd` is not -1, on it too, until one is readable or the
-    // deadline passes (time_point::max(): no deadline); takes a wake byte. False at the
-    // deadline; true when something came. The X connection's readiness goes to mustPump.
-    bool PollUntil(std::chrono::steady_clock::time_point deadline, int fd) {
-        using Clock = std::chrono::steady_clock;
-        int waitMs = -1;
-        if (deadline != Clock::time_point::max()) {
-            const auto left = deadline - Clock::now();
-            if (left <= Clock::duration::zero()) {
-                waitMs = 0;
-            } else {
-                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-                waitMs = static_cast<int>(std::min<std::int64_t>(ms, INT_MAX));
-            }
-        }
-        pollfd fds[2] = {{wakePipe.ReadEnd(), POLLIN, 0}, {fd, POLLIN, 0}};
-        const int ready = poll(fds, fd >= 0 ? 2 : 1, waitMs);
-        if (ready < 0) {
-            return errno == EINTR;  // a signal: its handler woke us, or the caller looks again
-        }
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            wakePipe.Take();
-        }
-        if (fd >= 0 && fds[1].revents != 0) {
-            mustPump = true;
-        }
-        return ready > 0;
-    }
-
-    // The X11 wait. SDL's pump runs only when the connection has something to read or may have
-    // (Xlib's queue, or a call of ours that talked to the server since the last pump): an
-    // idle time-out does not go through it.
-    void WaitOnConnection(std::chrono::steady_clock::time_point deadline, EventSink& sink) {
-        using Clock = std::chrono::steady_clock;
-        bool handed = false;
-        bool looked = false;
-        for (;;) {
-            // A server gone is seen on the socket before Xlib is asked anything; an idle
-            // time-out asks it nothing (a gone server makes the poll below return readable).
-            const bool talks = mustPump || QLength(xDisplay) > 0 || FramePending();
-            if (talks && display_loss::ConnectionClosed(connection)) {
-                LoseDisplay(sink);
-                return;
-            }
-            if (mustPump || QLength(xDisplay) > 0) {
-                mustPump = false;
-                SDL_Event event;
-                while (!display_loss::Lost() && SDL_PollEvent(&event) == 1) {
-                    handed = Handle(event, sink) || handed;
-                    // Handling may have talked to the server (a repaint): look again after.
-                    mustPump = true;
-                }
-            }
-            if (!display_loss::Lost() && PresentPending()) {
-                mustPump = true;  // replies to the drawing may have brought events along
-            }
-            if (display_loss::Lost()) {
-                // A dead connection polls readable for ever: leave it before the next poll.
-                LoseDisplay(sink);
-                return;
-            }
-            if (wakeRequested.exchange(false) || handed || window == nullptr) {
-                return;
-            }
-            if (mustPump) {
-                continue;
-            }
-            // One look even for a zero wait; a poll that finds the connection readable
-            // returns at once, so none is needed before it.
-            if (looked && Clock::now() >= deadline) {
-                return;
-            }
-            looked = true;
-            PollUntil(deadline, connection);
         }
     }
 
@@ -672,15 +606,9 @@ struct SdlHost::Impl {
     std::chrono::steady_clock::time_point noticeEnd;
     SDL_Window* window = nullptr;
     std::string lastError;
-    // OpenWindow found no desktop display: an error box has nowhere to go either, and the box
-    // process would load X11 again just to find that out.
-    bool noDisplay = false;
-    std::atomic<bool> noDisplayAtOpen{false};  // the last OpenWindow found none
-    std::atomic<bool> unusableAtOpen{false};   // the last OpenWindow could not draw on it
-    std::string unusable;                      // why; set before unusableAtOpen
-    std::atomic<bool> lostDisplay{false};
+    std::atomic<Stage> stage{Stage::Closed};
+    std::string unusable;          // why the screen is Unusable; set before the stage
     SDL_Window* parked = nullptr;  // closed, kept until the host goes
-    std::atomic<bool> hasScreen{false};
 
     // The box process while one is shown (also its process group), else 0. Not reaped before
     // it is cleared, so that EndMessageBox never signals a pid that has been reused.
@@ -689,18 +617,13 @@ struct SdlHost::Impl {
 
     std::atomic<bool> wakeRequested{false};
 
-    // Main thread: the X connection while the window is open there, else -1; and whether SDL's
-    // pump must run before the next wait (something may be queued that the socket no longer
-    // shows).
-    Display* xDisplay = nullptr;
-    int connection = -1;
-    bool mustPump = true;
+    // Main thread: the X connection while the window is open there.
+    X11Wait x11;
 
-    // Guards sdlUp, wakeEventType, mainThread, latest, rowsToDraw, latestShown and
-    // presentsSkipped.
+    // Guards the stage's changes, wakeEventType, mainThread, latest, rowsToDraw, latestShown
+    // and presentsSkipped.
     std::mutex mutex;
     std::condition_variable wakeCondition;
-    bool sdlUp = false;
     std::thread::id mainThread;
     Uint32 wakeEventType = 0;
     // The one frame the host keeps: the newest presented, black before any. The window shows
@@ -734,7 +657,7 @@ void SdlHost::CloseWindow() {
 }
 
 bool SdlHost::HasScreen() const {
-    return m_impl->hasScreen.load();
+    return m_impl->stage.load() == Impl::Stage::Open;
 }
 
 void SdlHost::Present(FramePixels pixels) {
@@ -758,7 +681,8 @@ void SdlHost::Present(FramePixels pixels) {
                             : RowSpan{std::min(rows.first, changed.first),
                                       std::max(rows.last, changed.last)};
         m_impl->latestShown = true;
-        onMainThread = m_impl->sdlUp && std::this_thread::get_id() == m_impl->mainThread;
+        onMainThread = m_impl->stage.load() == Impl::Stage::Open &&
+                       std::this_thread::get_id() == m_impl->mainThread;
     }
     if (onMainThread) {
         m_impl->PresentPending();
@@ -777,7 +701,7 @@ void SdlHost::Wake() {
 }
 
 bool SdlHost::ShowMessageBox(const std::string& caption, const std::string& text) {
-    if (m_impl->noDisplay) {
+    if (m_impl->NoDisplay()) {
         return false;
     }
     pid_t pid = -1;
@@ -819,14 +743,14 @@ void SdlHost::Raise() {
         SDL_RestoreWindow(m_impl->window);
     }
     SDL_RaiseWindow(m_impl->window);
-    m_impl->mustPump = true;
+    m_impl->x11.Talked();
 }
 
 void SdlHost::Report(const DeviceEvent& event) {
     if (m_impl->window == nullptr || display_loss::Lost()) {
         return;
     }
-    m_impl->mustPump = true;
+    m_impl->x11.Talked();
     if (event.change == DeviceChange::WindowMinimised) {
         SDL_MinimizeWindow(m_impl->window);
     } else if (event.change == DeviceChange::WindowRestored &&
@@ -859,17 +783,20 @@ void SdlHost::ShowNotice(const std::string& text) {
 }
 
 DisplayTrouble SdlHost::Trouble() const {
-    if (m_impl->lostDisplay.load()) {
-        return DisplayTrouble::Lost;
+    switch (m_impl->stage.load()) {
+        case Impl::Stage::Lost:
+            return DisplayTrouble::Lost;
+        case Impl::Stage::Unusable:
+            return DisplayTrouble::Unusable;
+        case Impl::Stage::Missing:
+            return DisplayTrouble::Missing;
+        default:
+            return DisplayTrouble::None;
     }
-    if (m_impl->unusableAtOpen.load()) {
-        return DisplayTrouble::Unusable;
-    }
-    return m_impl->noDisplayAtOpen.load() ? DisplayTrouble::Missing : DisplayTrouble::None;
 }
 
 std::string SdlHost::TroubleReason() const {
-    return m_impl->unusableAtOpen.load() ? m_impl->unusable : std::string();
+    return m_impl->stage.load() == Impl::Stage::Unusable ? m_impl->unusable : std::string();
 }
 
 int SdlHost::Scale() const {

@@ -16,7 +16,8 @@
 //             the picture back from the window (window_picture.h); a notice stays 4 s in the
 //             title. On X11 the wait
 //             polls the server connection and the wake pipe itself and runs SDL's event pump
-//             only when something may be queued, so an idle time-out costs one poll.
+//             only when something may be queued, so an idle time-out costs one poll
+//             (x11_wait.h).
 // Does not:   report desktop focus or minimising to the device; take other buttons, hover,
 //             pressure or double taps; take keys outside letters, digits, arrows, Page Up,
 //             Page Down, Home, Return (and the keypad's Enter), Escape, Space, Backspace, Tab,

@@ -356,6 +356,24 @@ TEST_P(SdlHostClickTest, ClicksAndDragsArriveInDeviceCoordinates) {
 
 INSTANTIATE_TEST_SUITE_P(Scales, SdlHostClickTest, ::testing::Values(1, 2));
 
+// Pressed before the host has taken the new window's first events, dragged out and released
+// there: the pen comes up at the edge, and the next press is the pen's again. (SDL without its
+// mouse capture loses that release, and then takes the next press for the one it still holds.)
+TEST_F(SdlHostTest, APressReleasedOutsideTheWindowEndsThePen) {
+    Open(2);
+    ASSERT_TRUE(xtest::Xdotool(Move(20, 40) + "mousedown 1"));
+    ASSERT_TRUE(PumpUntil([&] { return !m_sink.pens.empty(); }));
+    ASSERT_TRUE(xtest::Xdotool(Move(680, 320) + "mouseup 1 " + Move(60, 80) + "click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return m_sink.pens.size() >= 5; }))
+        << m_sink.pens.size() << " pen events";
+    const std::vector<host::PenEvent> want = {{host::PenAction::Down, 10, 20},
+                                              {host::PenAction::Move, 239, 160},
+                                              {host::PenAction::Up, 239, 160},
+                                              {host::PenAction::Down, 30, 40},
+                                              {host::PenAction::Up, 30, 40}};
+    EXPECT_EQ(m_sink.pens, want);
+}
+
 TEST_F(SdlHostTest, ResizedWindowIsLetterboxedAndMapsClicks) {
     Open(2);
     const host::Frame frame = Pattern();

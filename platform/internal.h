@@ -208,15 +208,6 @@ class HostWake {
             WakeHost();
     }
     void Note(bool needed) { m_needed = m_needed || needed; }
-    // For a caller that goes on under the lock: wakes now, between an unlock and a relock.
-    void Now(std::unique_lock<std::mutex>& held) {
-        if (!m_needed)
-            return;
-        m_needed = false;
-        held.unlock();
-        WakeHost();
-        held.lock();
-    }
 
   private:
     bool m_needed = false;

@@ -39,10 +39,7 @@ void UnregisterLocked(State& s) {
     auto state = std::move(t_slot.state);
     if (!state)
         return;
-    state->posted.clear();
-    state->sent.clear();
     s.threads.erase(state->id);
-    s.changed.notify_all();
 }
 
 std::shared_ptr<ThreadState> NewThreadState(State& s, DWORD id) {

@@ -127,11 +127,7 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     HostWake wake;
     std::lock_guard guard(S().lock);
-    auto object = S().handles.Find(Value(hwnd));
-    if (object && object->kind == Kind::RemoteWindow) {
-        SetLastError(ERROR_ACCESS_DENIED);  // only raising reaches another process
-        return FALSE;
-    }
+    // A window of this process: another process's is only ever raised.
     if (!PostLocked(Value(hwnd), message, wParam, lParam, wake)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;

@@ -1,7 +1,6 @@
 // Resources compiled into the program: instances, look-ups by id and type, and icons loaded
 // from them (decoded by icon_decode.cpp).
 #include <algorithm>
-#include <cwctype>
 
 #include "platform/icon_decode.h"
 #include "platform/internal.h"

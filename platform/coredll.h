@@ -306,6 +306,7 @@ BOOL IsIconic(HWND window);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // To a window of the calling thread; another thread's is refused (ERROR_ACCESS_DENIED).
 LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// To a window of this process (no thread messages: a null window is refused).
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The whole queue in order: a window or message-range filter is refused (ERROR_NOT_SUPPORTED).
 BOOL PeekMessageW(MSG* message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);

@@ -23,11 +23,8 @@ void RemoveWindowLocked(const std::shared_ptr<WindowObject>& window) {
         s.focus = 0;
 }
 
-// Classes are looked up by name: a class atom as a name matches nothing.
 bool ClassMatches(const WindowObject& window, LPCWSTR className) {
-    if (className == nullptr)
-        return true;
-    return !IS_INTRESOURCE(Value(className)) && SameClassName(window.windowClass->name, className);
+    return className == nullptr || SameClassName(window.windowClass->name, className);
 }
 
 std::shared_ptr<WindowObject> FindLocalLocked(LPCWSTR className, LPCWSTR title, bool publicOnly) {
@@ -45,6 +42,7 @@ std::shared_ptr<WindowObject> FindLocalLocked(LPCWSTR className, LPCWSTR title, 
     return nullptr;
 }
 
+// Classes go by name: an atom names none.
 std::shared_ptr<WindowClass> ClassLocked(LPCWSTR className) {
     if (className == nullptr || IS_INTRESOURCE(Value(className)))
         return nullptr;
@@ -477,15 +475,15 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM) {
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    // Classes go by name: an atom names none.
+    if (className != nullptr && IS_INTRESOURCE(Value(className)))
+        return nullptr;
     {
         std::unique_lock held(S().lock);
         EnsureDeviceLocked(held);
         if (auto window = FindLocalLocked(className, windowName, false))
             return ToHandle<HWND>(window->handle);
     }
-    // Atoms mean nothing to another process.
-    if (className != nullptr && IS_INTRESOURCE(Value(className)))
-        return nullptr;
     const std::wstring classText = className ? className : L"";
     const std::wstring titleText = windowName ? windowName : L"";
     int pid = 0;

@@ -120,12 +120,25 @@ void Deactivate(std::uintptr_t window, bool notify) {
     bool minimised = false;
     Reports reports;
     {
-        std::lock_guard guard(S().lock);
+        HostWake wake;
+        std::unique_lock held(S().lock);
         if (S().foreground != window)
             return;
         S().foreground = 0;
-        if (auto w = WindowLocked(window))
+        if (auto w = WindowLocked(window)) {
             minimised = w->minimised;
+            // Another thread's window hears of it from its own thread.
+            if (notify && w->owner != CurrentThread(held).id) {
+                const WPARAM parameter = ActivationParameter(WA_INACTIVE, minimised);
+                QueueToOwnerLocked(
+                    *w,
+                    [window, parameter] {
+                        SendMessageW(ToHandle<HWND>(window), WM_ACTIVATE, parameter, 0);
+                    },
+                    wake);
+                notify = false;
+            }
+        }
         reports.push_back(Report(host::DeviceChange::Foreground, nullptr));
     }
     SendReports(reports);

@@ -163,6 +163,37 @@ TEST_F(WindowTest, PostFromAnotherThreadReachesTheOwnersQueue) {
     EXPECT_EQ(got[0].thread, GetCurrentThreadId());
 }
 
+// Procedures run only on their window's thread: activation asked for by another thread reaches
+// the window in its owner's next message call.
+TEST_F(WindowTest, ActivationFromAnotherThreadReachesTheOwnerThread) {
+    HWND a = MakeWindow(L"A");
+    HWND b = MakeWindow(L"B", 0);
+    Pump();
+    TheRecorder().log.clear();
+    std::thread([&] {
+        EXPECT_TRUE(SetForegroundWindow(b));
+        EXPECT_TRUE(TheRecorder().Of(WM_ACTIVATE).empty());  // not on this thread
+    }).join();
+    Pump();
+    auto activations = TheRecorder().Of(WM_ACTIVATE);
+    ASSERT_EQ(activations.size(), 2u);
+    EXPECT_EQ(activations[0].window, a);
+    EXPECT_EQ(LOWORD(activations[0].wParam), WA_INACTIVE);
+    EXPECT_EQ(activations[1].window, b);
+    EXPECT_NE(LOWORD(activations[1].wParam), WA_INACTIVE);
+    TheRecorder().log.clear();
+    std::thread([&] { ShowWindow(b, SW_MINIMIZE); }).join();
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+    Pump();
+    activations = TheRecorder().Of(WM_ACTIVATE);
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(activations[0].window, b);
+    EXPECT_EQ(LOWORD(activations[0].wParam), WA_INACTIVE);
+    EXPECT_EQ(HIWORD(activations[0].wParam), 1) << "minimised";
+    for (const auto& r : TheRecorder().log)
+        EXPECT_EQ(r.thread, GetCurrentThreadId());
+}
+
 TEST_F(WindowTest, ForegroundChangeSendsActivateToBothSides) {
     HWND a = MakeWindow(L"A");
     EXPECT_EQ(GetForegroundWindow(), a);  // a new visible window becomes active

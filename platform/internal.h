@@ -144,8 +144,8 @@ struct State {
     std::uintptr_t foreground = 0;
     std::uintptr_t focus = 0;
     POINT cursor{};
-    std::array<std::uint8_t, 256> keys{};  // bit 0: down, bit 1: pressed since last query
-    bool closePending = false;             // a close request came before any window could take it
+    std::array<bool, 256> keys{};  // which keys are down
+    bool closePending = false;     // a close request came before any window could take it
     bool hostWindowRequested = false;
     bool hostWindowOpen = false;
     bool deviceReady = false;  // the device's own windows (the taskbar) exist

@@ -277,7 +277,7 @@ void ResetWindows(platform::testing::Taskbar taskbar) {
         s.focus = 0;
         s.closePending = false;
         s.cursor = POINT{0, 0};
-        s.keys.fill(0);
+        s.keys.fill(false);
         for (auto& [id, thread] : s.threads) {
             thread->posted.clear();
             thread->sent.clear();

@@ -2,6 +2,8 @@
 // foreground window, and the cursor and key state that GetCursorPos and GetAsyncKeyState read;
 // GetKeyState reads the calling thread's own, which follows the key messages it takes.
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 #include "platform/internal.h"
 
@@ -24,12 +26,12 @@ class PlatformSink : public host::EventSink {
         UINT message = WM_MOUSEMOVE;
         if (event.action == host::PenAction::Down) {
             message = WM_LBUTTONDOWN;
-            S().keys[kVkLButton] = 3;
+            S().keys[kVkLButton] = true;
         } else if (event.action == host::PenAction::Up) {
             message = WM_LBUTTONUP;
-            S().keys[kVkLButton] &= static_cast<std::uint8_t>(~1u);
+            S().keys[kVkLButton] = false;
         }
-        const WPARAM buttons = (S().keys[kVkLButton] & 1) != 0 ? kMkLButton : 0;
+        const WPARAM buttons = S().keys[kVkLButton] ? kMkLButton : 0;
         const LPARAM point = static_cast<LPARAM>(static_cast<std::uint32_t>(x) |
                                                  static_cast<std::uint32_t>(y) << 16);
         if (S().foreground != 0)
@@ -41,10 +43,7 @@ class PlatformSink : public host::EventSink {
         std::lock_guard guard(S().lock);
         if (event.virtualKey >= S().keys.size())
             return;
-        auto& key = S().keys[event.virtualKey];
-        const bool wasDown = (key & 1) != 0;
-        key =
-            event.down ? static_cast<std::uint8_t>(key | 3) : static_cast<std::uint8_t>(key & ~1u);
+        const bool wasDown = std::exchange(S().keys[event.virtualKey], event.down);
         std::uint32_t flags = 1;  // repeat count
         if (event.down && (event.repeat || wasDown))
             flags |= 1u << 30;
@@ -62,8 +61,7 @@ class PlatformSink : public host::EventSink {
 
 WPARAM CharFor(int vk) {
     if (vk >= 'A' && vk <= 'Z')
-        return (S().keys[kVkShift] & 1) != 0 ? static_cast<WPARAM>(vk)
-                                             : static_cast<WPARAM>(vk - 'A' + 'a');
+        return S().keys[kVkShift] ? static_cast<WPARAM>(vk) : static_cast<WPARAM>(vk - 'A' + 'a');
     if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_BACK ||
         vk == VK_TAB || vk == VK_ESCAPE)
         return static_cast<WPARAM>(vk);
@@ -113,14 +111,13 @@ BOOL GetCursorPos(POINT* point) {
     return TRUE;
 }
 
+// Whether the key is down now (the high bit); the device's "pressed since the last call" bit is
+// not kept, as nothing reads it.
 SHORT GetAsyncKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey >= 256)
         return 0;
     std::lock_guard guard(S().lock);
-    auto& key = S().keys[static_cast<std::size_t>(virtualKey)];
-    const int state = ((key & 1) != 0 ? 0x8000 : 0) | ((key & 2) != 0 ? 1 : 0);
-    key &= static_cast<std::uint8_t>(~2u);
-    return static_cast<SHORT>(static_cast<std::int16_t>(static_cast<std::uint16_t>(state)));
+    return S().keys[static_cast<std::size_t>(virtualKey)] ? std::numeric_limits<SHORT>::min() : 0;
 }
 
 SHORT GetKeyState(int virtualKey) {

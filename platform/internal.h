@@ -24,15 +24,12 @@
 #include <vector>
 
 #include "platform/coredll.h"
-#include "platform/function_ref.h"
 #include "platform/host/host.h"
 #include "platform/resources.h"
 #include "platform/testing.h"
 #include "platform/utf8.h"
 
 namespace platform::detail {
-
-inline constexpr DWORD kStillActive = 259;
 
 enum class Kind { Event, Thread, Window, RemoteWindow, Icon, Instance, Resource };
 
@@ -54,7 +51,6 @@ struct ThreadObject : Object {
     DWORD id = 0;
     DWORD suspendCount = 0;
     bool ended = false;
-    DWORD exitCode = kStillActive;
 };
 
 struct WindowClass {
@@ -69,10 +65,7 @@ struct WindowObject : Object {
     std::uintptr_t handle = 0;
     std::shared_ptr<WindowClass> windowClass;
     std::wstring title;
-    DWORD style = 0;
-    DWORD exStyle = 0;
     RECT rect{};
-    std::uintptr_t parent = 0;
     DWORD owner = 0;  // thread id
     bool visible = false;
     bool minimised = false;
@@ -108,6 +101,8 @@ struct ResourceObject : Object {
 class HandleTable {
   public:
     std::uintptr_t Insert(std::shared_ptr<Object> object);
+    // The object behind a handle, valid while the state lock stays held; null when none.
+    Object* Lookup(std::uintptr_t value) const;
     std::shared_ptr<Object> Find(std::uintptr_t value) const;
     bool Remove(std::uintptr_t value);
 
@@ -122,14 +117,13 @@ class HandleTable {
 
 struct ThreadState {
     DWORD id = 0;
-    bool dead = false;
     std::deque<MSG> posted;
     bool quitPending = false;
     int quitCode = 0;
     // GetKeyState's view: bit 0 toggled, bit 7 down, as of the key messages taken so far.
     std::array<std::uint8_t, 256> keyState{};
-    // Work that other threads hand to this one (cross-thread SendMessageW, raise requests),
-    // run inside its message calls.
+    // Work that other threads hand to this one (a raise asked for by another process), run
+    // inside its message calls.
     std::deque<std::function<void()>> sent;
 };
 
@@ -150,8 +144,8 @@ struct State {
     std::uintptr_t foreground = 0;
     std::uintptr_t focus = 0;
     POINT cursor{};
-    std::array<std::uint8_t, 256> keys{};  // bit 0: down, bit 1: pressed since last query
-    bool closePending = false;             // a close request came before any window could take it
+    std::array<bool, 256> keys{};  // which keys are down
+    bool closePending = false;     // a close request came before any window could take it
     bool hostWindowRequested = false;
     bool hostWindowOpen = false;
     bool deviceReady = false;  // the device's own windows (the taskbar) exist
@@ -186,12 +180,9 @@ H ToHandle(std::uintptr_t value) {
     return reinterpret_cast<H>(value);
 }
 
-// Blocks the calling thread, lock held on entry and return, until ready() holds or the
-// deadline passes. The main thread waits in the host and so pumps desktop events meanwhile.
 using Clock = std::chrono::steady_clock;
-bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
-               FunctionRef<bool()> ready);
-Clock::time_point DeadlineAfter(DWORD milliseconds);
+// Milliseconds of the steady clock, wrapping: the time stamp of a message.
+DWORD TickCount();
 
 // Wakes a thread whose queue or sent list changed: the main thread through the host (after
 // the caller has released the lock, see HostWake), the others through the condvar.
@@ -217,15 +208,6 @@ class HostWake {
             WakeHost();
     }
     void Note(bool needed) { m_needed = m_needed || needed; }
-    // For a caller that goes on under the lock: wakes now, between an unlock and a relock.
-    void Now(std::unique_lock<std::mutex>& held) {
-        if (!m_needed)
-            return;
-        m_needed = false;
-        held.unlock();
-        WakeHost();
-        held.lock();
-    }
 
   private:
     bool m_needed = false;

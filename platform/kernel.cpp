@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstddef>
 #include <ctime>
-#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -41,11 +40,7 @@ void UnregisterLocked(State& s) {
     auto state = std::move(t_slot.state);
     if (!state)
         return;
-    state->dead = true;
-    state->posted.clear();
-    state->sent.clear();
     s.threads.erase(state->id);
-    s.changed.notify_all();
 }
 
 std::shared_ptr<ThreadState> NewThreadState(State& s, DWORD id) {
@@ -83,7 +78,7 @@ std::uintptr_t HandleTable::Insert(std::shared_ptr<Object> object) {
            (m_slots[index].generation & kGenerationMask) << 2;
 }
 
-std::shared_ptr<Object> HandleTable::Find(std::uintptr_t value) const {
+Object* HandleTable::Lookup(std::uintptr_t value) const {
     if (value == 0 || (value & 3) != 0 || (value & 0xFFFF) >> 2 > kGenerationMask)
         return nullptr;
     const std::uintptr_t slot = value >> 16;
@@ -92,7 +87,11 @@ std::shared_ptr<Object> HandleTable::Find(std::uintptr_t value) const {
     const Slot& s = m_slots[slot - 1];
     if (!s.object || (s.generation & kGenerationMask) != ((value >> 2) & kGenerationMask))
         return nullptr;
-    return s.object;
+    return s.object.get();
+}
+
+std::shared_ptr<Object> HandleTable::Find(std::uintptr_t value) const {
+    return Lookup(value) ? m_slots[(value >> 16) - 1].object : nullptr;
 }
 
 bool HandleTable::Remove(std::uintptr_t value) {
@@ -130,19 +129,39 @@ void UnregisterThread() {
     UnregisterLocked(S());
 }
 
-Clock::time_point DeadlineAfter(DWORD milliseconds) {
-    if (milliseconds == INFINITE)
-        return posix::kNoDeadline;
-    return posix::DeadlineAfter(std::chrono::milliseconds(milliseconds));
+bool NoteQueued(const ThreadState& target) {
+    State& s = S();
+    s.changed.notify_all();
+    return target.id == s.mainThread && s.mainWaiting && !IsOnMainThreadLocked();
 }
 
-bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
-               FunctionRef<bool()> ready) {
+void WakeHost() {
+    host::WakeActiveHost();
+}
+
+bool NoteChanged() {
+    State& s = S();
+    s.changed.notify_all();
+    return s.mainWaiting && !IsOnMainThreadLocked();
+}
+
+namespace {
+
+// Blocks the calling thread, lock held on entry and return, until ready() holds or the wait's
+// time has passed. The clock is read only once ready() has said no, and not again once the
+// time is known to be up. The main thread waits in the host and so pumps desktop events
+// meanwhile.
+template <class Ready>
+bool WaitUntil(std::unique_lock<std::mutex>& held, DWORD milliseconds, Ready&& ready) {
+    if (ready())
+        return true;
     State& s = S();
     ThreadState& me = CurrentThread(held);
+    auto now = Clock::now();
+    const auto deadline = milliseconds == INFINITE ? posix::kNoDeadline
+                                                   : now + std::chrono::milliseconds(milliseconds);
     bool pumped = false;
-    while (!ready()) {
-        const auto now = Clock::now();
+    for (;;) {
         const bool main = IsMainThreadLocked(me);
         if (now >= deadline) {
             // A zero wait on the main thread still looks at the desktop once.
@@ -161,32 +180,17 @@ bool WaitUntil(std::unique_lock<std::mutex>& held, Clock::time_point deadline,
             held.lock();
             s.mainWaiting = false;
             pumped = true;
-        } else if (deadline == Clock::time_point::max()) {
+        } else if (deadline == posix::kNoDeadline) {
             s.changed.wait(held);
         } else {
             s.changed.wait_until(held, deadline);
         }
+        if (ready())
+            return true;
+        if (now < deadline)
+            now = Clock::now();
     }
-    return true;
 }
-
-bool NoteQueued(const ThreadState& target) {
-    State& s = S();
-    s.changed.notify_all();
-    return target.id == s.mainThread && s.mainWaiting && !IsOnMainThreadLocked();
-}
-
-void WakeHost() {
-    host::WakeActiveHost();
-}
-
-bool NoteChanged() {
-    State& s = S();
-    s.changed.notify_all();
-    return s.mainWaiting && !IsOnMainThreadLocked();
-}
-
-namespace {
 
 bool TrySatisfy(Object& object) {
     if (object.kind == Kind::Thread)
@@ -207,25 +211,24 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
         return WAIT_FAILED;
     }
     std::unique_lock held(S().lock);
+    const HandleTable& table = S().handles;
     ThreadState& me = CurrentThread(held);
-    // The objects live in a buffer on the stack, so a wait allocates nothing. Each is held by
-    // a shared pointer in case another thread closes its handle while this one sleeps.
-    using Held = std::shared_ptr<Object>;
-    alignas(Held) std::array<std::byte, MAXIMUM_WAIT_OBJECTS * sizeof(Held)> buffer;
-    std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size(),
-                                              std::pmr::null_memory_resource());
-    std::pmr::vector<Held> objects(&arena);
-    objects.reserve(count);
-    for (DWORD i = 0; i < count; ++i) {
-        auto object = S().handles.Find(Value(handles[i]));
-        if (!object || (object->kind != Kind::Event && object->kind != Kind::Thread)) {
-            t_lastError = ERROR_INVALID_HANDLE;
-            return WAIT_FAILED;
-        }
-        objects.push_back(std::move(object));
-    }
+    // The handles are looked up again at every check, under the lock, so the wait holds no
+    // reference and allocates nothing; a handle closed while this thread sleeps ends the wait
+    // as a bad handle would have ended it at the start (the device leaves that case undefined).
+    std::array<Object*, MAXIMUM_WAIT_OBJECTS> objects;
     DWORD result = WAIT_TIMEOUT;
     auto ready = [&] {
+        // All are checked before any is taken, so a failed wait consumes no signal.
+        for (DWORD i = 0; i < count; ++i) {
+            objects[i] = table.Lookup(Value(handles[i]));
+            if (!objects[i] ||
+                (objects[i]->kind != Kind::Event && objects[i]->kind != Kind::Thread)) {
+                t_lastError = ERROR_INVALID_HANDLE;
+                result = WAIT_FAILED;
+                return true;
+            }
+        }
         for (DWORD i = 0; i < count; ++i) {
             if (TrySatisfy(*objects[i])) {
                 result = WAIT_OBJECT_0 + i;
@@ -238,7 +241,7 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
         }
         return false;
     };
-    WaitUntil(held, DeadlineAfter(milliseconds), ready);
+    WaitUntil(held, milliseconds, ready);
     return result;
 }
 
@@ -254,11 +257,10 @@ void ThreadMain(ThreadStart start) {
         std::unique_lock held(S().lock);
         S().changed.wait(held, [&] { return start.object->suspendCount == 0; });
     }
-    const DWORD code = start.start(start.parameter);
+    start.start(start.parameter);
     HostWake wake;
     std::lock_guard guard(S().lock);
     UnregisterLocked(S());
-    start.object->exitCode = code;
     start.object->ended = true;
     wake.Note(NoteChanged());
 }
@@ -366,17 +368,6 @@ DWORD ResumeThread(HANDLE thread) {
     return previous;
 }
 
-BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
-    std::lock_guard guard(S().lock);
-    auto object = FindAs<ThreadObject>(Value(thread), Kind::Thread);
-    if (!object || exitCode == nullptr) {
-        t_lastError = object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE;
-        return FALSE;
-    }
-    *exitCode = object->exitCode;
-    return TRUE;
-}
-
 DWORD GetCurrentThreadId() {
     std::unique_lock held(S().lock);
     return CurrentThread(held).id;
@@ -409,22 +400,19 @@ BOOL CloseHandle(HANDLE object) {
 }
 
 void Sleep(DWORD milliseconds) {
-    if (milliseconds == 0) {
-        std::this_thread::yield();
-    } else if (milliseconds == INFINITE) {
-        for (;;)
-            std::this_thread::sleep_for(std::chrono::hours(24));
-    } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-DWORD GetTickCount() {
+namespace platform::detail {
+
+DWORD TickCount() {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
             .count();
     return static_cast<DWORD>(static_cast<std::uint64_t>(ms) & 0xFFFFFFFFu);
 }
+
+}  // namespace platform::detail
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Resources compiled into the program: instances, look-ups by id and type, and icons loaded
 // from them (decoded by icon_decode.cpp).
 #include <algorithm>
-#include <cwctype>
 
 #include "platform/icon_decode.h"
 #include "platform/internal.h"
@@ -10,58 +9,20 @@ namespace platform::detail {
 
 namespace {
 
-std::wstring ResourceTypeName(LPCWSTR type) {
-    if (type == nullptr)
-        return {};
-    if (!IS_INTRESOURCE(Value(type)))
-        return type;
-    switch (Value(type)) {
-        case 2:
-            return L"BITMAP";
-        case 3:   // RT_ICON
-        case 14:  // RT_GROUP_ICON: the table keeps whole .ico files under ICON
-            return L"ICON";
-        case 10:
-            return L"RCDATA";
-        default:
-            return {};
-    }
-}
-
-bool ResourceId(LPCWSTR name, WORD& id) {
-    if (name == nullptr)
-        return false;
-    if (IS_INTRESOURCE(Value(name))) {
-        id = static_cast<WORD>(Value(name));
-        return true;
-    }
-    // "#101" names the integer id 101.
-    if (name[0] != L'#' || name[1] == L'\0')
-        return false;
-    std::uint32_t value = 0;
-    for (const WCHAR* c = name + 1; *c != L'\0'; ++c) {
-        if (*c < L'0' || *c > L'9')
-            return false;
-        value = value * 10 + static_cast<std::uint32_t>(*c - L'0');
-        if (value > 0xFFFF)
-            return false;
-    }
-    id = static_cast<WORD>(value);
-    return true;
-}
-
+// Resources go by integer id and by type name, as the table keeps them.
 const ResourceEntry* FindEntryLocked(HMODULE module, LPCWSTR name, LPCWSTR type) {
     auto instance = FindAs<InstanceObject>(Value(module), Kind::Instance);
     if (!instance) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    const std::wstring typeName = ResourceTypeName(type);
-    WORD id = 0;
-    if (typeName.empty() || !ResourceId(name, id)) {
+    if (type == nullptr || IS_INTRESOURCE(Value(type)) || name == nullptr ||
+        !IS_INTRESOURCE(Value(name))) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return nullptr;
     }
+    const std::wstring typeName = type;
+    const WORD id = static_cast<WORD>(Value(name));
     const ResourceTable& table = *instance->table;
     bool typeSeen = false;
     for (std::size_t i = 0; i < table.count; ++i) {

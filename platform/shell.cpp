@@ -19,7 +19,6 @@ void AddTaskbarLocked(const wchar_t* className, DWORD owner) {
     auto window = AddWindowLocked(windowClass, L"", owner);
     window->system = true;
     window->visible = true;
-    window->style = WS_VISIBLE;
     window->rect = RECT{0, 0, 240, 26};
 }
 

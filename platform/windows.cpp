@@ -24,16 +24,12 @@ void RemoveWindowLocked(const std::shared_ptr<WindowObject>& window) {
 }
 
 bool ClassMatches(const WindowObject& window, LPCWSTR className) {
-    if (className == nullptr)
-        return true;
-    if (IS_INTRESOURCE(Value(className)))
-        return window.windowClass->atom != 0 && window.windowClass->atom == Value(className);
-    return SameClassName(window.windowClass->name, className);
+    return className == nullptr || SameClassName(window.windowClass->name, className);
 }
 
 std::shared_ptr<WindowObject> FindLocalLocked(LPCWSTR className, LPCWSTR title, bool publicOnly) {
     for (const auto& window : S().windows) {
-        if (window->destroying || window->parent != 0)
+        if (window->destroying)
             continue;
         if (publicOnly && window->system)
             continue;
@@ -46,32 +42,45 @@ std::shared_ptr<WindowObject> FindLocalLocked(LPCWSTR className, LPCWSTR title, 
     return nullptr;
 }
 
+// Classes go by name: an atom names none.
 std::shared_ptr<WindowClass> ClassLocked(LPCWSTR className) {
-    if (className == nullptr)
+    if (className == nullptr || IS_INTRESOURCE(Value(className)))
         return nullptr;
     for (const auto& windowClass : S().classes) {
-        if (IS_INTRESOURCE(Value(className)) ? windowClass->atom == Value(className)
-                                             : SameClassName(windowClass->name, className))
+        if (SameClassName(windowClass->name, className))
             return windowClass;
     }
     return nullptr;
 }
 
-// Sends WM_ACTIVATE to both sides of a foreground change, as SendMessageW does, on each
-// window's own thread. A procedure may change the foreground again meanwhile (the shell takes
-// it back at once); the later change wins.
+// Hands work to the thread that owns a window, run inside its next message call.
+bool QueueToOwnerLocked(const WindowObject& window, std::function<void()> task, HostWake& wake) {
+    auto thread = S().threads.find(window.owner);
+    if (thread == S().threads.end())
+        return false;
+    thread->second->sent.push_back(std::move(task));
+    wake.Note(NoteQueued(*thread->second));
+    return true;
+}
+
+// Sends WM_ACTIVATE to both sides of a foreground change. A procedure may change the
+// foreground again meanwhile (the shell takes it back at once); the later change wins. Another
+// thread's window is activated by its own thread, in its next message call, as the procedures
+// run only there.
 BOOL Activate(std::uintptr_t target) {
     std::uintptr_t old;
     bool oldMinimised = false;
     Reports reports;
     {
         HostWake wake;
-        std::lock_guard guard(S().lock);
+        std::unique_lock held(S().lock);
         auto window = WindowLocked(target);
         if (!window || !IsPublic(*window)) {
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return FALSE;
         }
+        if (window->owner != CurrentThread(held).id)
+            return QueueToOwnerLocked(*window, [target] { Activate(target); }, wake) ? TRUE : FALSE;
         if (S().foreground == target)
             return TRUE;
         old = S().foreground;
@@ -111,12 +120,25 @@ void Deactivate(std::uintptr_t window, bool notify) {
     bool minimised = false;
     Reports reports;
     {
-        std::lock_guard guard(S().lock);
+        HostWake wake;
+        std::unique_lock held(S().lock);
         if (S().foreground != window)
             return;
         S().foreground = 0;
-        if (auto w = WindowLocked(window))
+        if (auto w = WindowLocked(window)) {
             minimised = w->minimised;
+            // Another thread's window hears of it from its own thread.
+            if (notify && w->owner != CurrentThread(held).id) {
+                const WPARAM parameter = ActivationParameter(WA_INACTIVE, minimised);
+                QueueToOwnerLocked(
+                    *w,
+                    [window, parameter] {
+                        SendMessageW(ToHandle<HWND>(window), WM_ACTIVATE, parameter, 0);
+                    },
+                    wake);
+                notify = false;
+            }
+        }
         reports.push_back(Report(host::DeviceChange::Foreground, nullptr));
     }
     SendReports(reports);
@@ -188,7 +210,7 @@ std::shared_ptr<WindowObject> WindowOrErrorLocked(HWND hwnd) {
 }
 
 bool IsPublic(const WindowObject& window) {
-    return !window.system && window.parent == 0 && !window.destroying;
+    return !window.system && !window.destroying;
 }
 
 std::shared_ptr<WindowObject> AddWindowLocked(const std::shared_ptr<WindowClass>& windowClass,
@@ -227,20 +249,18 @@ bool QueueRaise(std::uint64_t handle) {
     auto window = WindowLocked(static_cast<std::uintptr_t>(handle));
     if (!window || !IsPublic(*window))
         return false;
-    auto thread = S().threads.find(window->owner);
-    if (thread == S().threads.end())
-        return false;
     const HWND hwnd = ToHandle<HWND>(window->handle);
-    thread->second->sent.push_back([hwnd] {
-        host::ActiveHost().Raise();
-        if (IsIconic(hwnd)) {
-            ShowWindow(hwnd, SW_RESTORE);  // restores and activates
-        } else {
-            SetForegroundWindow(hwnd);
-        }
-    });
-    wake.Note(NoteQueued(*thread->second));
-    return true;
+    return QueueToOwnerLocked(
+        *window,
+        [hwnd] {
+            host::ActiveHost().Raise();
+            if (IsIconic(hwnd)) {
+                ShowWindow(hwnd, SW_RESTORE);  // restores and activates
+            } else {
+                SetForegroundWindow(hwnd);
+            }
+        },
+        wake);
 }
 
 void ResetWindows(platform::testing::Taskbar taskbar) {
@@ -257,7 +277,7 @@ void ResetWindows(platform::testing::Taskbar taskbar) {
         s.focus = 0;
         s.closePending = false;
         s.cursor = POINT{0, 0};
-        s.keys.fill(0);
+        s.keys.fill(false);
         for (auto& [id, thread] : s.threads) {
             thread->posted.clear();
             thread->sent.clear();
@@ -344,15 +364,12 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return nullptr;
         }
-        if (parent != nullptr && !WindowLocked(Value(parent))) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        if (parent != nullptr) {
+            SetLastError(ERROR_NOT_SUPPORTED);  // top-level windows only
             return nullptr;
         }
         window =
             AddWindowLocked(windowClass, windowName ? windowName : L"", CurrentThread(held).id);
-        window->style = style;
-        window->exStyle = exStyle;
-        window->parent = Value(parent);
         const LONG left = x == CW_USEDEFAULT ? kDefaultRect.left : x;
         const LONG top = x == CW_USEDEFAULT ? kDefaultRect.top : y;
         const bool defaultSize = width == CW_USEDEFAULT;
@@ -366,7 +383,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     create.lpCreateParams = parameter;
     create.hInstance = instance;
     create.hMenu = menu;
-    create.hwndParent = parent;
     create.cy = window->rect.bottom - window->rect.top;
     create.cx = window->rect.right - window->rect.left;
     create.y = window->rect.top;
@@ -395,14 +411,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         }
         if (open)
             OpenHostWindow(description);
-        if (window->parent == 0) {
-            host::ActiveHost().Report(
-                Report(host::DeviceChange::WindowShown, window.get(), ToUtf8(window->title)));
-            Activate(window->handle);
-        }
+        host::ActiveHost().Report(
+            Report(host::DeviceChange::WindowShown, window.get(), ToUtf8(window->title)));
+        Activate(window->handle);
     }
-    if (window->parent == 0)
-        PublishClass(window->windowClass->name);  // other processes can find it now
+    PublishClass(window->windowClass->name);  // other processes can find it now
     std::lock_guard guard(S().lock);
     if (!WindowLocked(window->handle))
         return nullptr;  // destroyed by its own procedure meanwhile
@@ -426,17 +439,6 @@ BOOL DestroyWindow(HWND hwnd) {
         window->destroying = true;
     }
     Deactivate(window->handle, false);
-    // Children go first, as on the device.
-    std::vector<HWND> children;
-    {
-        std::lock_guard guard(S().lock);
-        for (const auto& w : S().windows) {
-            if (w->parent == window->handle)
-                children.push_back(ToHandle<HWND>(w->handle));
-        }
-    }
-    for (HWND child : children)
-        DestroyWindow(child);
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
     bool closeHost;
     {
@@ -444,7 +446,7 @@ BOOL DestroyWindow(HWND hwnd) {
         RemoveWindowLocked(window);
         closeHost = LastPublicGoneLocked();
     }
-    if (!window->system && window->parent == 0)
+    if (!window->system)
         host::ActiveHost().Report(
             Report(host::DeviceChange::WindowDestroyed, window.get(), ToUtf8(window->title)));
     if (closeHost)
@@ -486,15 +488,15 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM) {
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    // Classes go by name: an atom names none.
+    if (className != nullptr && IS_INTRESOURCE(Value(className)))
+        return nullptr;
     {
         std::unique_lock held(S().lock);
         EnsureDeviceLocked(held);
         if (auto window = FindLocalLocked(className, windowName, false))
             return ToHandle<HWND>(window->handle);
     }
-    // Atoms mean nothing to another process.
-    if (className != nullptr && IS_INTRESOURCE(Value(className)))
-        return nullptr;
     const std::wstring classText = className ? className : L"";
     const std::wstring titleText = windowName ? windowName : L"";
     int pid = 0;
@@ -545,26 +547,15 @@ HWND GetForegroundWindow() {
 }
 
 HWND SetFocus(HWND hwnd) {
-    std::uintptr_t old;
-    {
-        std::unique_lock held(S().lock);
-        if (hwnd != nullptr) {
-            auto window = WindowLocked(Value(hwnd));
-            if (!window || window->owner != CurrentThread(held).id) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return nullptr;
-            }
+    std::unique_lock held(S().lock);
+    if (hwnd != nullptr) {
+        auto window = WindowLocked(Value(hwnd));
+        if (!window || window->owner != CurrentThread(held).id) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
         }
-        old = S().focus;
-        if (old == Value(hwnd))
-            return ToHandle<HWND>(old);
-        S().focus = Value(hwnd);
     }
-    if (old != 0)
-        SendMessageW(ToHandle<HWND>(old), WM_KILLFOCUS, Value(hwnd), 0);
-    if (hwnd != nullptr)
-        SendMessageW(hwnd, WM_SETFOCUS, old, 0);
-    return ToHandle<HWND>(old);
+    return ToHandle<HWND>(std::exchange(S().focus, Value(hwnd)));
 }
 
 BOOL ShowWindow(HWND hwnd, int command) {
@@ -617,15 +608,11 @@ BOOL ShowWindow(HWND hwnd, int command) {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return FALSE;
         }
-        if (window->visible)
-            window->style |= WS_VISIBLE;
-        else
-            window->style &= ~WS_VISIBLE;
     }
     if (openHost)
         OpenHostWindow(description);
     SendReports(reports);
-    if (!window->system && window->parent == 0) {
+    if (!window->system) {
         if (command == SW_HIDE || command == SW_MINIMIZE) {
             Deactivate(window->handle, true);
         } else {
@@ -645,7 +632,6 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
-    RECT rect;
     host::DeviceEvent report;
     {
         std::lock_guard guard(S().lock);
@@ -653,19 +639,12 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL) {
         if (!window) {
             return FALSE;
         }
-        rect = RectFromSize(x, y, width, height);
+        const RECT rect = RectFromSize(x, y, width, height);
         window->rect = rect;
         report = Report(host::DeviceChange::WindowMoved, window.get(), ToUtf8(window->title), x, y,
                         rect.right - rect.left, rect.bottom - rect.top);
     }
     host::ActiveHost().Report(report);
-    const auto pack = [](LONG a, LONG b) {
-        return static_cast<LPARAM>(static_cast<std::uint32_t>(LOWORD(static_cast<ULONG_PTR>(a))) |
-                                   static_cast<std::uint32_t>(LOWORD(static_cast<ULONG_PTR>(b)))
-                                       << 16);
-    };
-    SendMessageW(hwnd, WM_MOVE, 0, pack(rect.left, rect.top));
-    SendMessageW(hwnd, WM_SIZE, 0, pack(rect.right - rect.left, rect.bottom - rect.top));
     return TRUE;
 }
 

@@ -1,16 +1,40 @@
 // How fast a blocked thread wakes after SetEvent from another, and what a blocked wait costs.
 //   median_us / p99_us: from SetEvent to the waiter running again
 //   cpu_us: CPU time the waiting thread used while blocked for 5 s
+//   allocs: heap allocations a turn of the main loop made with nothing to do
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "platform/coredll.h"
+#include "platform/host/host.h"
+
+namespace {
+std::atomic<std::int64_t> g_allocations{0};
+}  // namespace
+
+// Every allocation of this program is counted, so a turn can show it allocates nothing. (GCC
+// takes the replaced pair for a mismatch once it sees both bodies.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -149,6 +173,45 @@ BENCHMARK(BM_WorkerBlockedFiveSeconds)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A desktop with nothing to say: its wait returns at once, so a turn costs only the platform's
+// own work and not the kernel's sleep.
+class QuietHost : public host::Host {
+  public:
+    const char* Name() const override { return "quiet"; }
+    bool OpenWindow(const host::WindowDescription&) override { return true; }
+    void CloseWindow() override {}
+    bool HasScreen() const override { return true; }
+    void Present(host::FramePixels) override {}
+    void WaitAndDispatch(std::chrono::milliseconds, host::EventSink&) override {}
+    void Wake() override {}
+    bool ShowMessageBox(const std::string&, const std::string&) override { return true; }
+    void Raise() override {}
+};
+
+// One turn of the shell's main loop when its time-out passes with nothing to do: the wait on
+// the frame thread's two handles, an empty drain of the queue.
+void BM_IdleMainLoopTurn(benchmark::State& state) {
+    auto previous = host::InstallHost(std::make_unique<QuietHost>());
+    HANDLE handles[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                         CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    MSG message;
+    const std::int64_t before = g_allocations.load();
+    for (auto _ : state) {
+        if (MsgWaitForMultipleObjectsEx(2, handles, 0, QS_ALLINPUT, 0) != WAIT_TIMEOUT) {
+            state.SkipWithError("the wait did not time out");
+            break;
+        }
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    state.counters["allocs"] = benchmark::Counter(
+        static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+    CloseHandle(handles[0]);
+    CloseHandle(handles[1]);
+    host::InstallHost(std::move(previous));
+}
+BENCHMARK(BM_IdleMainLoopTurn)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 

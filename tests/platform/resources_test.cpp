@@ -35,8 +35,6 @@ TEST_F(ResourceTest, LookUpByIdAndTypeGivesTheFilesBytes) {
     HRSRC empty = FindResourceW(instance, MAKEINTRESOURCEW(107), L"GIF");
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(SizeofResource(instance, empty), 0u);
-    HRSRC byName = FindResourceW(instance, L"#106", L"GIF");
-    EXPECT_EQ(byName, FindResourceW(instance, MAKEINTRESOURCEW(106), L"GIF"));
 
     EXPECT_EQ(FindResourceW(instance, MAKEINTRESOURCEW(999), L"GIF"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));

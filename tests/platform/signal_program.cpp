@@ -60,10 +60,15 @@ int WinMain(HINSTANCE instance, HINSTANCE previous, LPWSTR commandLine, int show
         for (;;)
             pause();
     }
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+    // The shell's loop: wait for the queue, then drain it, until WM_QUIT.
+    for (;;) {
+        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, 0);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT)
+                return g_closeRequested ? 0 : 5;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
     }
-    return g_closeRequested ? 0 : 5;
 }

@@ -1,6 +1,7 @@
 // Window classes, windows, queues, activation, the taskbar and the desktop's events.
 #include <atomic>
 #include <climits>
+#include <tuple>
 
 #include "device_fixture.h"
 #include "platform/aygshell.h"
@@ -101,30 +102,49 @@ TEST_F(WindowTest, QuitComesAfterTheMessagesAlreadyPosted) {
         }
     }
     EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_QUIT}));
-    // GetMessageW says FALSE for WM_QUIT.
-    PostQuitMessage(0);
-    EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
 }
 
-TEST_F(WindowTest, PeekFiltersAndKeeps) {
+TEST_F(WindowTest, PeekTakesTheQueueInOrder) {
     HWND a = MakeWindow(L"A");
     HWND b = MakeWindow(L"B", 0);
     Pump();
     PostMessageW(a, WM_USER + 1, 0, 0);
     PostMessageW(b, WM_USER + 2, 0, 0);
-    PostMessageW(b, WM_KEYDOWN, 0, 0);
     MSG msg;
-    ASSERT_TRUE(PeekMessageW(&msg, b, 0, 0, PM_NOREMOVE));
-    EXPECT_EQ(msg.message, WM_USER + 2);
-    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
-    EXPECT_EQ(msg.hwnd, b);
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_USER + 1);
     ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, WM_USER + 2);
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
-    EXPECT_FALSE(
-        PeekMessageW(&msg, reinterpret_cast<HWND>(std::uintptr_t{0x12340000}), 0, 0, PM_REMOVE));
+}
+
+// What the device offers beyond what the program uses is refused, never half done.
+TEST_F(WindowTest, ChildWindowsFiltersAndSendsAcrossThreadsAreRefused) {
+    HWND window = MakeWindow(L"Top");
+    SetLastError(0);
+    EXPECT_EQ(CreateWindowExW(0, L"TestWindow", L"Child", 0, 0, 0, 10, 10, window, nullptr, nullptr,
+                              nullptr),
+              nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    PostMessageW(window, WM_USER, 0, 0);
+    MSG msg;
+    for (const auto& [filter, low, high] :
+         {std::tuple<HWND, UINT, UINT>{window, 0, 0}, {nullptr, WM_USER, WM_USER}}) {
+        SetLastError(0);
+        EXPECT_FALSE(PeekMessageW(&msg, filter, low, high, PM_REMOVE));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    }
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));  // the refusals took nothing
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER));
+    LRESULT answer = -1;
+    DWORD error = 0;
+    std::thread([&] {
+        answer = SendMessageW(window, WM_USER, 0, 0);
+        error = GetLastError();
+    }).join();
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(TheRecorder().Of(WM_USER).empty());
 }
 
 TEST_F(WindowTest, PostFromAnotherThreadReachesTheOwnersQueue) {
@@ -143,34 +163,35 @@ TEST_F(WindowTest, PostFromAnotherThreadReachesTheOwnersQueue) {
     EXPECT_EQ(got[0].thread, GetCurrentThreadId());
 }
 
-TEST_F(WindowTest, SendFromAnotherThreadRunsOnTheOwnerThread) {
-    HWND window = MakeWindow(L"Owner");
-    TheRecorder().hook = [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (message == WM_USER + 5)
-            return 77;
-        return std::nullopt;
-    };
-    std::atomic<LRESULT> answer{0};
-    std::pair<HWND, std::atomic<LRESULT>*> args{window, &answer};
-    HANDLE sender = CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-            auto* pair = static_cast<std::pair<HWND, std::atomic<LRESULT>*>*>(p);
-            *pair->second = SendMessageW(pair->first, WM_USER + 5, 0, 0);
-            return 0;
-        },
-        &args, 0, nullptr);
-    // The message loop of the shell: wait, then drain.
-    for (int i = 0; i < 100; ++i) {
-        if (MsgWaitForMultipleObjectsEx(1, &sender, 5000, QS_ALLINPUT, 0) == WAIT_OBJECT_0)
-            break;
-        Pump();
-    }
-    EXPECT_EQ(answer.load(), 77);
-    auto got = TheRecorder().Of(WM_USER + 5);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].thread, GetCurrentThreadId());
-    CloseHandle(sender);
+// Procedures run only on their window's thread: activation asked for by another thread reaches
+// the window in its owner's next message call.
+TEST_F(WindowTest, ActivationFromAnotherThreadReachesTheOwnerThread) {
+    HWND a = MakeWindow(L"A");
+    HWND b = MakeWindow(L"B", 0);
+    Pump();
+    TheRecorder().log.clear();
+    std::thread([&] {
+        EXPECT_TRUE(SetForegroundWindow(b));
+        EXPECT_TRUE(TheRecorder().Of(WM_ACTIVATE).empty());  // not on this thread
+    }).join();
+    Pump();
+    auto activations = TheRecorder().Of(WM_ACTIVATE);
+    ASSERT_EQ(activations.size(), 2u);
+    EXPECT_EQ(activations[0].window, a);
+    EXPECT_EQ(LOWORD(activations[0].wParam), WA_INACTIVE);
+    EXPECT_EQ(activations[1].window, b);
+    EXPECT_NE(LOWORD(activations[1].wParam), WA_INACTIVE);
+    TheRecorder().log.clear();
+    std::thread([&] { ShowWindow(b, SW_MINIMIZE); }).join();
+    EXPECT_EQ(GetForegroundWindow(), nullptr);
+    Pump();
+    activations = TheRecorder().Of(WM_ACTIVATE);
+    ASSERT_EQ(activations.size(), 1u);
+    EXPECT_EQ(activations[0].window, b);
+    EXPECT_EQ(LOWORD(activations[0].wParam), WA_INACTIVE);
+    EXPECT_EQ(HIWORD(activations[0].wParam), 1) << "minimised";
+    for (const auto& r : TheRecorder().log)
+        EXPECT_EQ(r.thread, GetCurrentThreadId());
 }
 
 TEST_F(WindowTest, ForegroundChangeSendsActivateToBothSides) {

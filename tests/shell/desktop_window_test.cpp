@@ -90,11 +90,13 @@ TEST(DesktopWindow, TapsReachTheShellFramesShowAndTheCloseButtonEndsTheRun) {
     config.nIconId = 101;
     PatternApp app(config);
 
-    // The user, on a thread of its own while Run pumps the window on this one.
+    // The user, on a thread of its own while Run pumps the window on this one. Connected here:
+    // the host sets its start environment while it opens the window, and Xlib reads the
+    // environment while it connects.
+    xtest::Client client(server->Display());
     std::atomic<bool> shown{false};
     std::atomic<bool> closed{false};
     std::thread user([&] {
-        xtest::Client client(server->Display());
         const unsigned long window = client.FindWindow("Wavecycle", 5s);
         if (window != 0) {
             shown = WaitFor([&] {

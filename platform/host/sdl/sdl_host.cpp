@@ -230,8 +230,38 @@ struct SdlHost::Impl {
         penDown = false;
         hasScreen.store(true);
         // The newest frame, also one presented before the window opened (black before any).
-        Repaint();
+        PaintFirst();
         return true;
+    }
+
+    // Before any frame the window is black, filled by the X server from a request of a few
+    // bytes: drawing black through the window surface would send the whole picture and wait
+    // for it, in the way of the first frame. Until a frame is presented latestShown stays
+    // false, so the first one is drawn whole; one that comes meanwhile is drawn after the fill.
+    void PaintFirst() {
+        bool presented = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            presented = latestShown;
+        }
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSizeInPixels(window, &width, &height);
+        if (presented || xDisplay == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+            info.subsystem != SDL_SYSWM_X11 || width <= 0 || height <= 0) {
+            Repaint();
+            return;
+        }
+        XGCValues values{};
+        values.foreground = 0;  // black in the true-colour visuals the surface draws in
+        GC black = XCreateGC(xDisplay, info.info.x11.window, GCForeground, &values);
+        XFillRectangle(xDisplay, info.info.x11.window, black, 0, 0, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height));
+        XFreeGC(xDisplay, black);
+        XFlush(xDisplay);
+        mustPump = true;
     }
 
     // On X11 the main thread waits on the server connection and the wake pipe itself, so that

@@ -7,8 +7,9 @@
 #include <atomic>
 #include <cstddef>
 #include <ctime>
-#include <memory_resource>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -205,6 +206,34 @@ bool TrySatisfy(Object& object) {
     return true;
 }
 
+// The objects of one wait, each held by a shared pointer in case another thread closes its
+// handle while this one sleeps, in storage on the stack: a wait allocates nothing, and one
+// that ends without anything to do runs no more than it must.
+class HeldObjects {
+  public:
+    HeldObjects() = default;
+    ~HeldObjects() {
+        for (DWORD i = 0; i < m_count; ++i)
+            std::destroy_at(At(i));
+    }
+    HeldObjects(const HeldObjects&) = delete;
+    HeldObjects& operator=(const HeldObjects&) = delete;
+
+    // At most MAXIMUM_WAIT_OBJECTS, which WaitCore checks first.
+    void Add(std::shared_ptr<Object> object) {
+        std::construct_at(At(m_count), std::move(object));
+        ++m_count;
+    }
+    Object& operator[](DWORD i) { return **At(i); }
+
+  private:
+    using Held = std::shared_ptr<Object>;
+    Held* At(DWORD i) { return std::launder(reinterpret_cast<Held*>(m_storage.data())) + i; }
+
+    alignas(Held) std::array<std::byte, MAXIMUM_WAIT_OBJECTS * sizeof(Held)> m_storage;
+    DWORD m_count = 0;
+};
+
 DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool messages,
                DWORD wakeMask) {
     if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && handles == nullptr) ||
@@ -214,26 +243,19 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
     }
     std::unique_lock held(S().lock);
     ThreadState& me = CurrentThread(held);
-    // The objects live in a buffer on the stack, so a wait allocates nothing. Each is held by
-    // a shared pointer in case another thread closes its handle while this one sleeps.
-    using Held = std::shared_ptr<Object>;
-    alignas(Held) std::array<std::byte, MAXIMUM_WAIT_OBJECTS * sizeof(Held)> buffer;
-    std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size(),
-                                              std::pmr::null_memory_resource());
-    std::pmr::vector<Held> objects(&arena);
-    objects.reserve(count);
+    HeldObjects objects;
     for (DWORD i = 0; i < count; ++i) {
         auto object = S().handles.Find(Value(handles[i]));
         if (!object || (object->kind != Kind::Event && object->kind != Kind::Thread)) {
             t_lastError = ERROR_INVALID_HANDLE;
             return WAIT_FAILED;
         }
-        objects.push_back(std::move(object));
+        objects.Add(std::move(object));
     }
     DWORD result = WAIT_TIMEOUT;
     auto ready = [&] {
         for (DWORD i = 0; i < count; ++i) {
-            if (TrySatisfy(*objects[i])) {
+            if (TrySatisfy(objects[i])) {
                 result = WAIT_OBJECT_0 + i;
                 return true;
             }

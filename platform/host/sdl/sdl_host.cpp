@@ -689,7 +689,9 @@ struct SdlHost::Impl {
                 return;
             }
             looked = true;
-            PollUntil(deadline, connection);
+            if (!PollUntil(deadline, connection)) {
+                return;  // it waited until the deadline: an idle time-out looks no further
+            }
         }
     }
 

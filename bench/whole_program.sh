@@ -256,7 +256,8 @@ kill "${sleepers[@]}" 2>/dev/null
 DISPLAY="$display" "$bare_window" 2 2>"$work/bare.err" &
 bare=$!
 children+=("$bare")
-# No clicks: only until the bare window is up (and raised), so that it opens over neither turn.
+# No clicks: this waits until the bare window is up, so that it does not open over the chart's
+# window during the chart's first turn.
 DISPLAY="$display" "$probe" clicks "bare window" 0 0 0 2>>"$work/clicks.err"
 for _ in 1 2 3 4; do
   DISPLAY="$display" "$probe" clicks Wavecycle 5 20 554 >>"$work/clicks" 2>>"$work/clicks.err"

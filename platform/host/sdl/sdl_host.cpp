@@ -249,13 +249,16 @@ struct SdlHost::Impl {
         int width = 0;
         int height = 0;
         SDL_GetWindowSizeInPixels(window, &width, &height);
-        if (presented || xDisplay == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
-            info.subsystem != SDL_SYSWM_X11 || width <= 0 || height <= 0) {
+        const SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (presented || xDisplay == nullptr || surface == nullptr || surface->format == nullptr ||
+            SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11 ||
+            width <= 0 || height <= 0) {
             Repaint();
             return;
         }
         XGCValues values{};
-        values.foreground = 0;  // black in the true-colour visuals the surface draws in
+        // Black as the surface writes it, in the window's pixel format.
+        values.foreground = SDL_MapRGB(surface->format, 0, 0, 0);
         GC black = XCreateGC(xDisplay, info.info.x11.window, GCForeground, &values);
         XFillRectangle(xDisplay, info.info.x11.window, black, 0, 0, static_cast<unsigned>(width),
                        static_cast<unsigned>(height));

@@ -1,7 +1,9 @@
 #!/bin/bash
 # The whole program measured from outside, each figure beside a reference taken in the same run:
 #   start to the first presented frame (headless: until the snapshot file appears), and in a
-#   window under Xvfb to the first picture against xclock's first paint (bench/tools/x_probe);
+#   window under Xvfb to the first picture (bench/tools/x_probe) against a bare SDL2 window's
+#   first paint (bench/tools/bare_window, started with the chart's hints), with xclock's first
+#   paint in the C locale beside them;
 #   CPU of an idle chart from the threads' exact run times (/proc/PID/task/*/schedstat), in a
 #   window under Xvfb and headless, against the design's floor: bench/tools/design_waits, a C
 #   program that does only the chart's two waits (a condition variable with a 200 ms deadline
@@ -9,7 +11,7 @@
 #   xclock -update 1 beside it; and headless writing its snapshot;
 #   wake-ups a second of each thread (times each was scheduled, from schedstat);
 #   click-to-pixels latency in the window: XTest clicks at random moments, each until the
-#   window's pixels change;
+#   window's pixels change, in blocks taken in turns with the same clicks on bare_window;
 #   peak resident memory in a window (/usr/bin/time; reference: xclock).
 # Exits non-zero when a figure misses its target.
 #
@@ -35,7 +37,8 @@ fi
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 probe=${X_PROBE:-$(dirname "$program")/bench/tools/x_probe}
 design_waits=${DESIGN_WAITS:-$(dirname "$program")/bench/tools/design_waits}
-for helper in "$probe" "$design_waits"; do
+bare_window=${BARE_WINDOW:-$(dirname "$program")/bench/tools/bare_window}
+for helper in "$probe" "$design_waits" "$bare_window"; do
   if [ ! -x "$helper" ]; then
     echo "whole_program: no $(basename "$helper") at $helper (make bench builds it)" >&2
     exit 2
@@ -246,28 +249,54 @@ for pid in "$window" "$headless" "$snapshot"; do
 done
 
 kill "${sleepers[@]}" 2>/dev/null
-# Clicks on slave 1's toggle (device point 10, 277 at scale 2): each one moves the strips.
-DISPLAY="$display" "$probe" clicks Wavecycle 20 20 554 >"$work/clicks" 2>"$work/clicks.err"
+# Clicks on slave 1's toggle (device point 10, 277 at scale 2): each one moves the strips. The
+# same clicks on the bare window (which swaps its colours on a press, wherever it is pressed),
+# in turns of 5 with the chart's so that a change of load meets both; the two windows lie one
+# over the other, and x_probe raises the one it clicks.
+DISPLAY="$display" "$bare_window" 2 2>"$work/bare.err" &
+bare=$!
+children+=("$bare")
+# No clicks: this waits until the bare window is up, so that it does not open over the chart's
+# window during the chart's first turn.
+DISPLAY="$display" "$probe" clicks "bare window" 0 0 0 2>>"$work/clicks.err"
+for _ in 1 2 3 4; do
+  DISPLAY="$display" "$probe" clicks Wavecycle 5 20 554 >>"$work/clicks" 2>>"$work/clicks.err"
+  DISPLAY="$display" "$probe" clicks "bare window" 5 20 554 >>"$work/clicks.bare" \
+    2>>"$work/clicks.err"
+done
+kill "$bare" 2>/dev/null
+wait "$bare" 2>/dev/null
 click_median=$(median <"$work/clicks")
 click_worst=$(sort -n "$work/clicks" | tail -n 1)
 [ "$(wc -l <"$work/clicks")" -eq 20 ] || { click_median=99999; click_worst=99999; }
+click_bare=$(median <"$work/clicks.bare")
+[ "$(wc -l <"$work/clicks.bare")" -eq 20 ] || click_bare=
+click_ratio=$(awk -v c="$click_median" -v b="${click_bare:-0}" \
+  'BEGIN { if (b > 0) printf "%.2f", c / b; else print 99999 }')
 
 stop "$window"
 kill -TERM "$xclock" 2>/dev/null
 wait "$window_time" "$xclock_time" 2>/dev/null
 stop "$headless"
 stop "$snapshot"
-# Start to the first picture in a window, beside xclock's start to its first paint, in turns.
+# Start to the first picture in a window, beside the bare window's start to its first paint and
+# xclock's, in turns. xclock runs in the C locale: in a UTF-8 one it spends some 40 ms more
+# loading the locale's tables.
 for i in $(seq 1 "$starts"); do
   # shellcheck disable=SC2046
   DISPLAY="$display" "$probe" first-paint Wavecycle env $(program_env "paint-$i") \
     WAVECYCLE_SCALE=2 "$program" >>"$work/paint.wavecycle" 2>/dev/null
-  DISPLAY="$display" "$probe" first-paint xclock xclock -update 1 >>"$work/paint.xclock" 2>/dev/null
+  # Through env as the chart is, which costs a start of its own.
+  DISPLAY="$display" "$probe" first-paint "bare window" env "$bare_window" 2 \
+    >>"$work/paint.bare" 2>/dev/null
+  DISPLAY="$display" LC_ALL=C "$probe" first-paint xclock xclock -update 1 \
+    >>"$work/paint.xclock" 2>/dev/null
 done
 paint_wavecycle=$(median <"$work/paint.wavecycle")
+paint_bare=$(median <"$work/paint.bare")
 paint_xclock=$(median <"$work/paint.xclock")
-paint_ratio=$(awk -v w="${paint_wavecycle:-99999}" -v x="${paint_xclock:-1}" \
-  'BEGIN { printf "%.2f", w / x }')
+paint_ratio=$(awk -v w="${paint_wavecycle:-99999}" -v b="${paint_bare:-0}" \
+  'BEGIN { if (b > 0) printf "%.2f", w / b; else print 99999 }')
 
 to_mb() { awk '/^[0-9]+$/ { printf "%.1f", $1 / 1024 }' "$1"; }
 rss_window=$(to_mb "$work/window.rss")
@@ -278,8 +307,8 @@ echo "Whole program, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
   "load $(cut -d' ' -f1-3 /proc/loadavg); idle over ${idle_seconds} s:"
 report "start to first frame, headless" "$first_frame" ms 50 \
   "a process that only makes the file: $floor ms (median of $starts)"
-report "start to first picture, window / xclock's" "$paint_ratio" x 0.75 \
-  "medians of $starts: $paint_wavecycle ms, xclock $paint_xclock ms"
+report "start to first picture, window / bare SDL2's" "$paint_ratio" x 1.15 \
+  "medians of $starts: $paint_wavecycle ms, bare window $paint_bare ms, xclock (C locale) $paint_xclock ms"
 report "idle CPU, window under Xvfb" "$cpu_window" % "$idle_target" \
   "1.2 x floor $floor_cpu % (the design's waits); xclock -update 1: $cpu_xclock %"
 report "idle CPU, headless" "$cpu_headless" % "$idle_target" \
@@ -292,8 +321,8 @@ report "wake-ups, window: all other threads" "$wake_window_rest" /s 0.2 "none"
 report "wake-ups, headless: main thread" "$wake_headless_main" /s 4.2 "4"
 report "wake-ups, headless: frame thread" "$wake_headless_frame" /s 5.2 "5"
 report "wake-ups, headless: all other threads" "$wake_headless_rest" /s 0.2 "none"
-report "click to pixels, window: median of 20" "$click_median" ms 10 \
-  "the next frame of the 200 ms period would wait 100 ms on average"
+report "click to pixels, window / bare SDL2's" "$click_ratio" x 1.3 \
+  "medians of 20: $click_median ms, bare window ${click_bare:-?} ms (the next frame: 100 ms)"
 report "click to pixels, window: worst of 20" "$click_worst" ms 25 "up to 200 ms"
 report "peak resident memory, window" "${rss_window:-99999}" MB 12 "xclock: ${rss_xclock:-?} MB"
 

@@ -1,9 +1,10 @@
 // Measures a program's window from outside, on the X server in DISPLAY:
 //   x_probe first-paint NAME COMMAND...   starts COMMAND, prints the ms until a window named
-//                                         NAME shows more than one flat colour, then ends it
-//   x_probe clicks NAME COUNT X Y         clicks COUNT times at window point (X, Y), each at a
-//                                         random moment, and prints each click's ms until the
-//                                         window's pixels change (one line each)
+//                                         NAME shows more than one colour down its middle
+//                                         column, then ends it
+//   x_probe clicks NAME COUNT X Y         raises the window, clicks COUNT times at its point
+//                                         (X, Y), each at a random moment, and prints each
+//                                         click's ms until its pixels change (one line each)
 // Clicks are synthetic (XTest, loaded at run time: only its runtime library is installed).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -99,10 +100,18 @@ int FirstPaint(Display* display, const char* name, char** command) {
         _exit(127);
     }
     double ms = -1;
+    Window window = 0;
     while (MsSince(start) < 10000) {
-        const Window window = FindNamed(display, DefaultRootWindow(display), name);
+        if (window == 0) {
+            window = FindNamed(display, DefaultRootWindow(display), name);
+        }
         if (window != 0) {
-            const std::vector<unsigned long> pixels = Pixels(display, window, 0, 0, 4);
+            // The middle column only: reading the whole window every half millisecond would
+            // keep the X server busy while the program under test waits for its replies.
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, window, &attributes);
+            const std::vector<unsigned long> pixels =
+                Pixels(display, window, attributes.width / 2, 1);
             if (!pixels.empty() && !Flat(pixels)) {
                 ms = MsSince(start);
                 break;
@@ -141,6 +150,9 @@ int Clicks(Display* display, const char* name, int count, int x, int y) {
         std::fprintf(stderr, "x_probe: no window %s\n", name);
         return 1;
     }
+    // Another window may lie over it; the raised window repaints within the first pause.
+    XRaiseWindow(display, window);
+    XSync(display, False);
     int rootX = 0;
     int rootY = 0;
     Window ignored = 0;

@@ -255,8 +255,41 @@ struct SdlHost::Impl {
         penDown = false;
         Enter(Stage::Open);
         // The newest frame, also one presented before the window opened (black before any).
-        Repaint();
+        PaintFirst();
         return true;
+    }
+
+    // Before any frame the window is black, filled by the X server from a request of a few
+    // bytes: drawing black through the window surface would send the whole picture and wait
+    // for it, in the way of the first frame. Until a frame is presented latestShown stays
+    // false, so the first one is drawn whole; one that comes meanwhile is drawn after the fill.
+    void PaintFirst() {
+        bool presented = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            presented = latestShown;
+        }
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSizeInPixels(window, &width, &height);
+        const SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (presented || x11.XDisplay() == nullptr || surface == nullptr ||
+            surface->format == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE ||
+            info.subsystem != SDL_SYSWM_X11 || width <= 0 || height <= 0) {
+            Repaint();
+            return;
+        }
+        XGCValues values{};
+        // Black as the surface writes it, in the window's pixel format.
+        values.foreground = SDL_MapRGB(surface->format, 0, 0, 0);
+        GC black = XCreateGC(x11.XDisplay(), info.info.x11.window, GCForeground, &values);
+        XFillRectangle(x11.XDisplay(), info.info.x11.window, black, 0, 0,
+                       static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XFreeGC(x11.XDisplay(), black);
+        XFlush(x11.XDisplay());
+        x11.Talked();
     }
 
     // On X11 the main thread waits on the server connection and the wake pipe itself, so that

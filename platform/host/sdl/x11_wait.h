@@ -116,7 +116,9 @@ X11Wait::Outcome X11Wait::Wait(posix::Deadline deadline, WakePipe& wakePipe, Ste
         }
         looked = true;
         bool readable = false;
-        PollWakeOr(deadline, wakePipe, m_fd, &readable);
+        if (!PollWakeOr(deadline, wakePipe, m_fd, &readable)) {
+            return Outcome::Returned;  // it waited until the deadline: an idle time-out ends here
+        }
         if (readable) {
             m_mustPump = true;
         }

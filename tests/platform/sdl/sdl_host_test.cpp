@@ -486,6 +486,17 @@ TEST_F(SdlHostTest, FramesPresentedWhileTheMainThreadDrawsEndOnTheLast) {
     EXPECT_TRUE(PumpUntil([&] { return Shows(last, 1, 0, 0, &why); })) << why;
 }
 
+TEST_F(SdlHostTest, AFramePresentedBeforeTheWindowOpensIsItsFirstPicture) {
+    m_host = std::make_unique<host::SdlHost>(2);
+    const host::Frame frame = Pattern(5);
+    m_host->Present(frame);
+    ASSERT_TRUE(m_host->OpenWindow({kTitle, {}})) << m_host->LastError();
+    m_window = m_client->FindWindow(kTitle, 5s);
+    ASSERT_NE(m_window, 0u) << "the host window did not appear";
+    std::string why;
+    EXPECT_TRUE(PumpUntil([&] { return Shows(frame, 2, 0, 0, &why); })) << why;
+}
+
 TEST_F(SdlHostTest, AReopenedWindowShowsTheSameFrameAgain) {
     Open(1);
     const host::Frame frame = Pattern(3);

@@ -10,10 +10,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,23 +182,57 @@ std::unique_ptr<Xvfb> Xvfb::Start(std::string* error, const std::string& screen)
     return server;
 }
 
+// A server started with -displayfd takes the lowest number whose abstract socket it can bind;
+// bound here, the number stays taken, and a client that comes to it is refused.
+int Xvfb::HoldNumber() const {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    const std::string name = "/tmp/.X11-unix/X" + m_display.substr(1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 bool Xvfb::Stop(int signalNumber, std::chrono::milliseconds limit) {
     if (m_pid <= 0) {
         return true;
     }
     kill(m_pid, signalNumber);
+    // Taken the moment the server lets go of it: another test's server started meanwhile must
+    // not get the number of one a program under test may still come to.
     const auto deadline = Clock::now() + limit;
-    while (waitpid(m_pid, nullptr, WNOHANG) == 0) {
+    for (;;) {
+        if (m_numberHold < 0) {
+            m_numberHold = HoldNumber();
+        }
+        if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
+            // Its sockets were closed before it could be reaped.
+            if (m_numberHold < 0) {
+                m_numberHold = HoldNumber();
+            }
+            break;
+        }
         if (Clock::now() > deadline) {
             return false;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_pid = -1;
     return true;
 }
 
 Xvfb::~Xvfb() {
+    if (m_numberHold >= 0) {
+        close(m_numberHold);
+    }
     if (m_pid <= 0) {
         return;
     }

@@ -30,13 +30,17 @@ class Xvfb {
     const std::string& Display() const { return m_display; }  // ":N"
     pid_t Pid() const { return m_pid; }
     // Ends the server with that signal, as a session that closes or a crash would, and waits
-    // for it; false when it is still there after the limit.
+    // for it; false when it is still there after the limit. The display number stays this
+    // object's until it is destroyed: a program that had not yet connected must find nobody
+    // there, not another test's server that took the number.
     bool Stop(int signalNumber, std::chrono::milliseconds limit);
 
   private:
     Xvfb(pid_t pid, std::string display) : m_pid(pid), m_display(std::move(display)) {}
+    int HoldNumber() const;
     pid_t m_pid;
     std::string m_display;
+    int m_numberHold = -1;  // a socket bound to the display's name once the server has gone
 };
 
 // Pixels of a window as 0xRRGGBB, row after row.

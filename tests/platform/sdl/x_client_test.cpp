@@ -1,9 +1,11 @@
-// The tests' X client itself: its answers must not depend on which error handler the process
-// has at the moment, as an SDL host in the same process swaps it.
+// The tests' own X server and client: a client's answers must not depend on which error handler
+// the process has at the moment (an SDL host in the same process swaps it), and a stopped
+// server's display number must not pass to the next test's server.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 
 #include "x_display.h"
 
@@ -12,14 +14,22 @@
 
 namespace {
 
-TEST(XClient, AGoneWindowIsAFalseAnswerUnderXlibsDefaultHandler) {
-    if (!xtest::OnPath("Xvfb")) {
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb; scripts/setup installs it)";
+class XHelpers : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!xtest::OnPath("Xvfb")) {
+            GTEST_SKIP()
+                << "Xvfb is not installed (Debian package xvfb; scripts/setup installs it)";
+        }
+        std::string error;
+        m_server = xtest::Xvfb::Start(&error);
+        ASSERT_NE(m_server, nullptr) << error;
     }
-    std::string error;
-    auto server = xtest::Xvfb::Start(&error);
-    ASSERT_NE(server, nullptr) << error;
-    xtest::Client client(server->Display());
+    std::unique_ptr<xtest::Xvfb> m_server;
+};
+
+TEST_F(XHelpers, AGoneWindowIsAFalseAnswerUnderXlibsDefaultHandler) {
+    xtest::Client client(m_server->Display());
     ASSERT_TRUE(client.Connected());
     // What SDL leaves behind at its end: Xlib's default, which exits on any error.
     XSetErrorHandler(nullptr);
@@ -33,18 +43,13 @@ TEST(XClient, AGoneWindowIsAFalseAnswerUnderXlibsDefaultHandler) {
 
 // A program started just before its server was killed connects after: it must find nobody at
 // that number, not the server another test started meanwhile.
-TEST(XServer, AKilledServersNumberIsNotTheNextServers) {
-    if (!xtest::OnPath("Xvfb")) {
-        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb; scripts/setup installs it)";
-    }
+TEST_F(XHelpers, AKilledServersNumberIsNotTheNextServers) {
+    ASSERT_TRUE(m_server->Stop(SIGKILL, std::chrono::seconds(10)));
     std::string error;
-    auto killed = xtest::Xvfb::Start(&error);
-    ASSERT_NE(killed, nullptr) << error;
-    ASSERT_TRUE(killed->Stop(SIGKILL, std::chrono::seconds(10)));
     auto next = xtest::Xvfb::Start(&error);
     ASSERT_NE(next, nullptr) << error;
-    EXPECT_NE(next->Display(), killed->Display());
-    EXPECT_FALSE(xtest::Client(killed->Display()).Connected());
+    EXPECT_NE(next->Display(), m_server->Display());
+    EXPECT_FALSE(xtest::Client(m_server->Display()).Connected());
 }
 
 }  // namespace

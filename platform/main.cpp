@@ -68,6 +68,17 @@ void InstallSignalWatcher() {
     pthread_atfork(nullptr, nullptr, UnblockCloseSignalsInChild);
 }
 
+// A peer that went away (the X server at logout, a reader of stderr) makes a write fail with
+// EPIPE, which Xlib takes as the display lost and the host ends the run on in order. At its
+// default SIGPIPE would end the process in the middle of that write, before the dates are
+// saved. Inherited as ignored by the error box's process, which is this program again.
+void IgnoreBrokenPipes() {
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 // The chart's window: its title, and its class (the title followed by " WndCls").
 constexpr wchar_t kWindowTitle[] = L"Wavecycle";
 constexpr wchar_t kWindowClass[] = L"Wavecycle WndCls";
@@ -174,6 +185,7 @@ int Farewell(int status, host::DisplayTrouble trouble, const std::string& reason
 int main(int argc, char** argv) {
     if (const int answered = AnswerArguments(argc, argv); answered >= 0)
         return answered;
+    IgnoreBrokenPipes();
     InstallSignalWatcher();
     // One copy at a time, held from before the store is read until the process is gone; a start
     // that found the running copy goes on only to bring it forward.

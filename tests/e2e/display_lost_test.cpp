@@ -5,6 +5,7 @@
 
 #include "program_test.h"
 #include "registry_text.h"
+#include "tests/platform/sdl/x_proxy.h"
 
 namespace e2e {
 namespace {
@@ -31,6 +32,34 @@ TEST_P(DisplayLost, SavesTheDatesSaysSoAndEndsWithOne) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - killed);
     EXPECT_LT(took, 5s) << took.count() << " ms";
+    EXPECT_TRUE(ExitedWith(status, 1)) << DescribeStatus(status);
+    EXPECT_EQ(Output("program"),
+              "wavecycle: the display went away; the run was ended as its window's close button "
+              "ends it\n");
+    EXPECT_EQ(KeyValues(ReadConfig()), values);
+}
+
+// The server goes while the program has nothing to read, so that the program meets the break in
+// its next request, not in a read: at the close request, the one that removes the window. That
+// write is refused (EPIPE), and the run still ends in order: dates saved, its own line, 1.
+using QuietlyLostDisplay = ProgramTest;
+
+TEST_F(QuietlyLostDisplay, TheClosingRequestMeetsTheBreakAndTheDatesAreStillSaved) {
+    std::string error;
+    auto proxy = xtest::XProxy::Start(DisplayName(), &error);
+    ASSERT_NE(proxy, nullptr) << error;
+    auto values = FirstStartValues();
+    values["Day_0"] = "3/4/1980";
+    WriteConfig(FileWith(values));
+    auto env = Environment();
+    env["DISPLAY"] = proxy->Display();
+    ASSERT_TRUE(StartProgram(env));
+    WriteConfig(FileWith(FirstStartValues()));
+
+    proxy->StopTakingRequests();
+    ASSERT_TRUE(Program()->Signal(SIGTERM));
+    int status = 0;
+    ASSERT_TRUE(WaitForExit(&status));
     EXPECT_TRUE(ExitedWith(status, 1)) << DescribeStatus(status);
     EXPECT_EQ(Output("program"),
               "wavecycle: the display went away; the run was ended as its window's close button "

@@ -182,6 +182,15 @@ std::unique_ptr<Xvfb> Xvfb::Start(std::string* error, const std::string& screen)
     return server;
 }
 
+DisplayAddress DisplaySocketAddress(const std::string& display) {
+    const std::string name = "/tmp/.X11-unix/X" + display.substr(1);
+    DisplayAddress socket;
+    socket.address.sun_family = AF_UNIX;
+    std::memcpy(socket.address.sun_path + 1, name.data(), name.size());
+    socket.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return socket;
+}
+
 // A server started with -displayfd takes the lowest number whose abstract socket it can bind;
 // bound here, the number stays taken, and a client that comes to it is refused.
 int Xvfb::HoldNumber() const {
@@ -189,12 +198,8 @@ int Xvfb::HoldNumber() const {
     if (fd < 0) {
         return -1;
     }
-    const std::string name = "/tmp/.X11-unix/X" + m_display.substr(1);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+    const DisplayAddress own = DisplaySocketAddress(m_display);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&own.address), own.length) != 0) {
         close(fd);
         return -1;
     }

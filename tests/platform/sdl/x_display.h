@@ -2,7 +2,9 @@
 // window by title, read its pixels, ask it to close, drive the pointer and keys (xdotool).
 #pragma once
 
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +16,13 @@ namespace xtest {
 
 // True when an executable of that name is on PATH.
 bool OnPath(const std::string& program);
+
+// The abstract socket that an X server on a display (":N") listens at, Linux's first choice.
+struct DisplayAddress {
+    sockaddr_un address{};
+    socklen_t length = 0;
+};
+DisplayAddress DisplaySocketAddress(const std::string& display);
 
 // Xvfb on a display number it picks itself (-displayfd), without TCP; stopped when destroyed.
 class Xvfb {

@@ -70,8 +70,9 @@ void InstallSignalWatcher() {
 
 // A peer that went away (the X server at logout, a reader of stderr) makes a write fail with
 // EPIPE, which Xlib takes as the display lost and the host ends the run on in order. At its
-// default SIGPIPE would end the process in the middle of that write, before the dates are
-// saved. Inherited as ignored by the error box's process, which is this program again.
+// default SIGPIPE would end the process in that write, wherever it comes: before the dates are
+// saved, or without the program's own last line. The error box's process, this program again,
+// inherits it ignored.
 void IgnoreBrokenPipes() {
     struct sigaction ignore{};
     ignore.sa_handler = SIG_IGN;

@@ -90,6 +90,28 @@ bool Framebuffer::CanDraw(SDL_Window* window) {
     return window != nullptr && Writable(SDL_GetWindowSurface(window));
 }
 
+// One device row into m_line as the surface's pixels of columns x0 to x1: each device pixel
+// is mapped once and repeated across the columns it covers (a click's frame is on screen
+// sooner when the conversion is not done factor times over).
+template <int Bytes>
+void Framebuffer::WriteLine(const std::uint16_t* source, int firstDeviceX, int lastDeviceX, int x0,
+                            int x1, const Layout& layout) {
+    std::uint8_t* out = m_line.data();
+    for (int deviceX = firstDeviceX; deviceX <= lastDeviceX; ++deviceX) {
+        const std::uint16_t rgb = source[deviceX];
+        const std::uint32_t value =
+            m_red[rgb >> 11] | m_green[(rgb >> 5) & 0x3F] | m_blue[rgb & 0x1F];
+        const int from = std::max(x0, layout.left + deviceX * layout.factor);
+        const int to = std::min(x1, layout.left + (deviceX + 1) * layout.factor);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value) +
+                            (SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0 : 4 - Bytes);
+        for (int wx = from; wx < to; ++wx) {
+            std::memcpy(out, bytes, Bytes);
+            out += Bytes;
+        }
+    }
+}
+
 // Every row and the bars when whole, else the given rows. False when the window could not
 // show them.
 bool Framebuffer::Write(SDL_Window* window, FramePixels frame, RowSpan rows, bool whole) {
@@ -120,24 +142,21 @@ bool Framebuffer::Write(SDL_Window* window, FramePixels frame, RowSpan rows, boo
     const std::size_t spanBytes =
         x1 > x0 ? static_cast<std::size_t>(x1 - x0) * static_cast<std::size_t>(bytesPerPixel) : 0;
     m_line.resize(spanBytes);
+    // The device columns that show, the outer ones possibly in part.
+    const int firstDeviceX = (x0 - layout.left) / factor;
+    const int lastDeviceX = (x1 - 1 - layout.left) / factor;
     for (int y = firstRow; y <= lastRow && spanBytes > 0; ++y) {
         const std::uint16_t* source = frame.data() + static_cast<std::size_t>(y) * kScreenWidth;
-        std::uint8_t* out = m_line.data();
-        for (int wx = x0; wx < x1; ++wx) {
-            const int deviceX = (wx - layout.left) / factor;  // 0..239 by the bounds above
-            const std::uint16_t rgb = source[deviceX];
-            const std::uint32_t value =
-                m_red[rgb >> 11] | m_green[(rgb >> 5) & 0x3F] | m_blue[rgb & 0x1F];
-            if (bytesPerPixel == 4) {
-                std::memcpy(out, &value, 4);
-            } else if (SDL_BYTEORDER == SDL_LIL_ENDIAN) {
-                std::memcpy(out, &value, static_cast<std::size_t>(bytesPerPixel));
-            } else {
-                std::memcpy(out,
-                            reinterpret_cast<const std::uint8_t*>(&value) + (4 - bytesPerPixel),
-                            static_cast<std::size_t>(bytesPerPixel));
-            }
-            out += bytesPerPixel;
+        switch (bytesPerPixel) {
+            case 4:
+                WriteLine<4>(source, firstDeviceX, lastDeviceX, x0, x1, layout);
+                break;
+            case 3:
+                WriteLine<3>(source, firstDeviceX, lastDeviceX, x0, x1, layout);
+                break;
+            default:
+                WriteLine<2>(source, firstDeviceX, lastDeviceX, x0, x1, layout);
+                break;
         }
         for (int r = 0; r < factor; ++r) {
             const int wy = layout.top + y * factor + r;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/sdl/layout.h"
 #include "platform/host/sdl/sdl_host.h"
 
 namespace host {
@@ -49,6 +50,9 @@ class Framebuffer {
   private:
     bool Write(SDL_Window* window, FramePixels frame, RowSpan rows, bool whole);
     void BuildLookup(const SDL_PixelFormat* format);
+    template <int Bytes>
+    void WriteLine(const std::uint16_t* source, int firstDeviceX, int lastDeviceX, int x0, int x1,
+                   const Layout& layout);
 
     // Each RGB 565 channel's value to its part of the surface's pixel value.
     std::array<std::uint32_t, 32> m_red{};

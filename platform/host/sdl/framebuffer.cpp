@@ -96,17 +96,24 @@ bool Framebuffer::CanDraw(SDL_Window* window) {
 template <int Bytes>
 void Framebuffer::WriteLine(const std::uint16_t* source, int firstDeviceX, int lastDeviceX, int x0,
                             int x1, const Layout& layout) {
+    // Locals: the byte stores below may alias any member, which would reload each of them per
+    // pixel.
+    const std::uint32_t* const red = m_red.data();
+    const std::uint32_t* const green = m_green.data();
+    const std::uint32_t* const blue = m_blue.data();
+    const int left = layout.left;
+    const int factor = layout.factor;
+    constexpr int kOffset = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0 : 4 - Bytes;
     std::uint8_t* out = m_line.data();
     for (int deviceX = firstDeviceX; deviceX <= lastDeviceX; ++deviceX) {
         const std::uint16_t rgb = source[deviceX];
-        const std::uint32_t value =
-            m_red[rgb >> 11] | m_green[(rgb >> 5) & 0x3F] | m_blue[rgb & 0x1F];
-        const int from = std::max(x0, layout.left + deviceX * layout.factor);
-        const int to = std::min(x1, layout.left + (deviceX + 1) * layout.factor);
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value) +
-                            (SDL_BYTEORDER == SDL_LIL_ENDIAN ? 0 : 4 - Bytes);
+        const std::uint32_t value = red[rgb >> 11] | green[(rgb >> 5) & 0x3F] | blue[rgb & 0x1F];
+        std::uint8_t bytes[4];
+        std::memcpy(bytes, &value, 4);
+        const int from = std::max(x0, left + deviceX * factor);
+        const int to = std::min(x1, left + (deviceX + 1) * factor);
         for (int wx = from; wx < to; ++wx) {
-            std::memcpy(out, bytes, Bytes);
+            std::memcpy(out, bytes + kOffset, Bytes);
             out += Bytes;
         }
     }

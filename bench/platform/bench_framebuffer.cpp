@@ -1,14 +1,13 @@
 // Writing the device's frame into the desktop window's surface, as the main thread does before
 // each frame goes on screen: the whole picture (a window's first frame, an expose) and the
-// rows a tap changes, at the window's scale factors. SDL's dummy video driver gives a window
-// surface in memory, so no X server is measured.
-#include <SDL.h>
+// rows a tap changes, at the window's scale factors. The window's surface lies in memory, so
+// no X server is measured.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdint>
 
 #include "platform/host/sdl/framebuffer.h"
+#include "platform/host/sdl/memory_window.h"
 
 namespace {
 
@@ -21,59 +20,26 @@ host::Frame TestFrame() {
     return frame;
 }
 
-class DummyWindow {
-  public:
-    explicit DummyWindow(int scale) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-            m_window = SDL_CreateWindow("bench", 0, 0, host::kScreenWidth * scale,
-                                        host::kScreenHeight * scale, 0);
-        }
-    }
-    ~DummyWindow() {
-        if (m_window != nullptr) {
-            SDL_DestroyWindow(m_window);
-        }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    DummyWindow(const DummyWindow&) = delete;
-    DummyWindow& operator=(const DummyWindow&) = delete;
-    SDL_Window* Get() const { return m_window; }
+// A tap on a person's toggle redraws the strips: some 120 rows.
+constexpr host::RowSpan kTappedRows{180, 299};
 
-  private:
-    SDL_Window* m_window = nullptr;
-};
-
-void BM_WriteWholeFrame(benchmark::State& state) {
-    const DummyWindow window(static_cast<int>(state.range(0)));
+void BM_Write(benchmark::State& state, bool whole) {
+    const host::MemoryWindow window(static_cast<int>(state.range(0)));
     if (window.Get() == nullptr || !host::Framebuffer::CanDraw(window.Get())) {
-        state.SkipWithError(SDL_GetError());
+        state.SkipWithError(window.Error().c_str());
         return;
     }
     const host::Frame frame = TestFrame();
     host::Framebuffer framebuffer;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(framebuffer.WriteWhole(window.Get(), frame.pixels));
+        benchmark::DoNotOptimize(
+            whole ? framebuffer.WriteWhole(window.Get(), frame.pixels)
+                  : framebuffer.WriteRows(window.Get(), frame.pixels, kTappedRows));
         framebuffer.Show(nullptr);  // forgets what was written; nothing goes on screen
     }
 }
-BENCHMARK(BM_WriteWholeFrame)->Arg(1)->Arg(2)->Arg(3);
-
-// A tap on a person's toggle redraws the strips: some 120 rows.
-void BM_WriteTappedRows(benchmark::State& state) {
-    const DummyWindow window(static_cast<int>(state.range(0)));
-    if (window.Get() == nullptr || !host::Framebuffer::CanDraw(window.Get())) {
-        state.SkipWithError(SDL_GetError());
-        return;
-    }
-    const host::Frame frame = TestFrame();
-    host::Framebuffer framebuffer;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(framebuffer.WriteRows(window.Get(), frame.pixels, {180, 299}));
-        framebuffer.Show(nullptr);
-    }
-}
-BENCHMARK(BM_WriteTappedRows)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK_CAPTURE(BM_Write, WholeFrame, true)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK_CAPTURE(BM_Write, TappedRows, false)->Arg(1)->Arg(2)->Arg(3);
 
 }  // namespace
 

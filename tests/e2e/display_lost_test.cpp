@@ -3,6 +3,7 @@
 // and the program says so in one line and ends with 1, within a few seconds.
 #include <signal.h>
 
+#include "chart_layout.h"
 #include "program_test.h"
 #include "registry_text.h"
 #include "tests/platform/sdl/x_proxy.h"
@@ -54,6 +55,10 @@ TEST_F(QuietlyLostDisplay, TheClosingRequestMeetsTheBreakAndTheDatesAreStillSave
     auto env = Environment();
     env["DISPLAY"] = proxy->Display();
     ASSERT_TRUE(StartProgram(env));
+    // Its first frame on screen: from here on it has nothing to send until the close.
+    Picture first;
+    ASSERT_TRUE(WaitForPicture(
+        [](const Picture& p) { return MarksDay(p, LayoutFor(true, true, false), 3); }, &first));
     WriteConfig(FileWith(FirstStartValues()));
 
     proxy->StopTakingRequests();

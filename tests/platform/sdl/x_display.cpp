@@ -182,24 +182,18 @@ std::unique_ptr<Xvfb> Xvfb::Start(std::string* error, const std::string& screen)
     return server;
 }
 
-DisplayAddress DisplaySocketAddress(const std::string& display) {
-    const std::string name = "/tmp/.X11-unix/X" + display.substr(1);
-    DisplayAddress socket;
-    socket.address.sun_family = AF_UNIX;
-    std::memcpy(socket.address.sun_path + 1, name.data(), name.size());
-    socket.length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return socket;
-}
-
-// A server started with -displayfd takes the lowest number whose abstract socket it can bind;
-// bound here, the number stays taken, and a client that comes to it is refused.
-int Xvfb::HoldNumber() const {
+int OpenDisplaySocket(const std::string& display, DisplaySocketUse use) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return -1;
     }
-    const DisplayAddress own = DisplaySocketAddress(m_display);
-    if (bind(fd, reinterpret_cast<const sockaddr*>(&own.address), own.length) != 0) {
+    const std::string name = "/tmp/.X11-unix/X" + display.substr(1);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    const auto* at = reinterpret_cast<const sockaddr*>(&address);
+    if ((use == DisplaySocketUse::Bind ? bind(fd, at, length) : connect(fd, at, length)) != 0) {
         close(fd);
         return -1;
     }
@@ -211,17 +205,18 @@ bool Xvfb::Stop(int signalNumber, std::chrono::milliseconds limit) {
         return true;
     }
     kill(m_pid, signalNumber);
-    // Taken the moment the server lets go of it: another test's server started meanwhile must
-    // not get the number of one a program under test may still come to.
+    // The display's socket is bound the moment the server lets go of it: another test's server
+    // started meanwhile (-displayfd takes the lowest number it can bind) must not get the number
+    // of one a program under test may still come to, which is refused there instead.
     const auto deadline = Clock::now() + limit;
     for (;;) {
         if (m_numberHold < 0) {
-            m_numberHold = HoldNumber();
+            m_numberHold = OpenDisplaySocket(m_display, DisplaySocketUse::Bind);
         }
         if (waitpid(m_pid, nullptr, WNOHANG) != 0) {
             // Its sockets were closed before it could be reaped.
             if (m_numberHold < 0) {
-                m_numberHold = HoldNumber();
+                m_numberHold = OpenDisplaySocket(m_display, DisplaySocketUse::Bind);
             }
             break;
         }

@@ -2,9 +2,7 @@
 // window by title, read its pixels, ask it to close, drive the pointer and keys (xdotool).
 #pragma once
 
-#include <sys/socket.h>
 #include <sys/types.h>
-#include <sys/un.h>
 
 #include <chrono>
 #include <cstdint>
@@ -17,12 +15,10 @@ namespace xtest {
 // True when an executable of that name is on PATH.
 bool OnPath(const std::string& program);
 
-// The abstract socket that an X server on a display (":N") listens at, Linux's first choice.
-struct DisplayAddress {
-    sockaddr_un address{};
-    socklen_t length = 0;
-};
-DisplayAddress DisplaySocketAddress(const std::string& display);
+// A socket at the abstract address that an X server on a display (":N") listens at, Linux's
+// first choice: bound there, which takes the number, or connected to it. -1 when that fails.
+enum class DisplaySocketUse { Bind, Connect };
+int OpenDisplaySocket(const std::string& display, DisplaySocketUse use);
 
 // Xvfb on a display number it picks itself (-displayfd), without TCP; stopped when destroyed.
 class Xvfb {
@@ -46,7 +42,6 @@ class Xvfb {
 
   private:
     Xvfb(pid_t pid, std::string display) : m_pid(pid), m_display(std::move(display)) {}
-    int HoldNumber() const;
     pid_t m_pid;
     std::string m_display;
     int m_numberHold = -1;  // a socket bound to the display's name once the server has gone

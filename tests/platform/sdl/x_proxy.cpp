@@ -17,37 +17,22 @@ namespace {
 constexpr int kFirstNumber = 500;
 constexpr int kLastNumber = 999;
 
-int ConnectTo(const std::string& display) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return -1;
-    }
-    const DisplayAddress server = DisplaySocketAddress(display);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&server.address), server.length) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 }  // namespace
 
 std::unique_ptr<XProxy> XProxy::Start(const std::string& serverDisplay, std::string* error) {
-    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int listener = -1;
+    std::string display;
+    for (int number = kFirstNumber; number <= kLastNumber && listener < 0; ++number) {
+        display = ":" + std::to_string(number);
+        listener = OpenDisplaySocket(display, DisplaySocketUse::Bind);
+    }
     if (listener < 0) {
-        *error = "no socket";
+        *error = "no free display number";
         return nullptr;
     }
-    std::string display;
-    for (int number = kFirstNumber; number <= kLastNumber && display.empty(); ++number) {
-        const DisplayAddress own = DisplaySocketAddress(":" + std::to_string(number));
-        if (bind(listener, reinterpret_cast<const sockaddr*>(&own.address), own.length) == 0) {
-            display = ":" + std::to_string(number);
-        }
-    }
     int wake[2] = {-1, -1};
-    if (display.empty() || listen(listener, 8) != 0 || pipe2(wake, O_CLOEXEC) != 0) {
-        *error = display.empty() ? "no free display number" : "cannot listen";
+    if (listen(listener, 8) != 0 || pipe2(wake, O_CLOEXEC) != 0) {
+        *error = "cannot listen";
         close(listener);
         return nullptr;
     }
@@ -165,7 +150,7 @@ void XProxy::Run() {
         if ((fds[0].revents & POLLIN) != 0) {
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
-                const int server = ConnectTo(m_server);
+                const int server = OpenDisplaySocket(m_server, DisplaySocketUse::Connect);
                 if (server < 0) {
                     close(client);
                 } else {

@@ -37,6 +37,9 @@ constexpr std::optional<HRESULT> TakeFault(testing::Operation) {
 }
 #endif
 
+// A resource type that names GIF images: "GIF" in any case (an integer type never does).
+bool IsGifResourceType(LPCWSTR type);
+
 // Copies src [srcLeft, srcRight) x [srcTop, srcBottom) to (x, y) of dst, clipped to both.
 // Keyed: source pixels equal to `key` are skipped. The source is not written, but its index of
 // key pixels may be brought up to date.

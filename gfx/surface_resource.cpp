@@ -4,11 +4,10 @@
 
 #include "gfx/gd.h"
 #include "gfx/gif_decode.h"
+#include "gfx/image_prefetch.h"
 #include "gfx/internal.h"
 
-namespace {
-
-bool IsGifType(LPCWSTR type) {
+bool gfx::IsGifResourceType(LPCWSTR type) {
     if (reinterpret_cast<ULONG_PTR>(type) <= 0xFFFF) {
         return false;  // an integer type, never "GIF"
     }
@@ -21,8 +20,6 @@ bool IsGifType(LPCWSTR type) {
     return true;
 }
 
-}  // namespace
-
 HRESULT CGapiSurface::CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWSTR type) {
     HRESULT early = GD_OK;
     if (m_impl->BeginCreate(&early)) {
@@ -31,7 +28,7 @@ HRESULT CGapiSurface::CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWST
     if (type == nullptr) {
         return GDERR_INVALIDPARAMS;
     }
-    if (!IsGifType(type)) {
+    if (!gfx::IsGifResourceType(type)) {
         return GDERR_UNSUPPORTEDFORMAT;
     }
     if (resourceId == 0 || resourceId > 0xFFFF) {
@@ -47,8 +44,12 @@ HRESULT CGapiSurface::CreateSurface(HINSTANCE instance, DWORD resourceId, LPCWST
     if (data == nullptr || size == 0) {
         return GDERR_BADIMAGE;
     }
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
     gfx::DecodedImage image;
-    const HRESULT result = gfx::DecodeGif(static_cast<const std::uint8_t*>(data), size, &image);
+    HRESULT result = GD_OK;
+    if (!gfx::TakePrefetchedImage(bytes, size, &result, &image)) {
+        result = gfx::DecodeGif(bytes, size, &image);
+    }
     if (result != GD_OK) {
         return result;
     }

@@ -15,6 +15,7 @@
 #include "platform/host/host.h"
 #include "platform/host/select/select.h"
 #include "platform/internal.h"
+#include "platform/program_start.h"
 #include "platform/resources.h"
 #include "text/quoted_argument.h"
 
@@ -190,9 +191,13 @@ int main(int argc, char** argv) {
     InstallSignalWatcher();
     // One copy at a time, held from before the store is read until the process is gone; a start
     // that found the running copy goes on only to bring it forward.
-    if (platform::detail::ClaimInstance(kWindowClass, kWindowTitle) ==
-        platform::detail::ClaimResult::Refused)
+    const platform::detail::ClaimResult claim =
+        platform::detail::ClaimInstance(kWindowClass, kWindowTitle);
+    if (claim == platform::detail::ClaimResult::Refused)
         return 1;
+    // A second start only brings the running copy forward: it draws nothing.
+    if (claim == platform::detail::ClaimResult::Holder)
+        platform::RunProgramStartWork(kProgramResources);
     std::string error;  // already on stderr; the default host serves
     host::InstallHost(host::CreateHostFromEnvironment(&error));
     const HINSTANCE instance = InstanceFromResourceTable(&kProgramResources);

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -143,6 +145,22 @@ int ReadPidFile(const std::string& path) {
     if (file.Get() < 0 || read(file.Get(), text, sizeof text - 1) <= 0)
         return 0;
     return std::atoi(text);
+}
+
+bool PrefaultWritable(void* start, std::size_t length) {
+#ifdef MADV_POPULATE_WRITE
+    if (length == 0)
+        return true;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = reinterpret_cast<std::uintptr_t>(start);
+    const std::uintptr_t first = from & ~(page - 1);  // madvise takes whole pages
+    return madvise(reinterpret_cast<void*>(first), from + length - first, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)start;
+    (void)length;
+    errno = ENOSYS;
+    return false;
+#endif
 }
 
 }  // namespace posix

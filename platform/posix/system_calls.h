@@ -1,7 +1,8 @@
 // The system calls the platform needs, each wrapped once: an owning descriptor, EINTR-safe
-// reads and writes with time-outs, Unix sockets by path, lock files.
+// reads and writes with time-outs, Unix sockets by path, lock files, memory faulted in ahead.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace posix {
@@ -46,5 +47,10 @@ enum class LockResult { Locked, Busy, Failed };
 LockResult TryLockFile(const std::string& path, int* fd);
 // The pid written at the start of the file, or 0.
 int ReadPidFile(const std::string& path);
+
+// Has the kernel fault in the pages of [start, start + length) writable now, in one call and
+// without changing a byte (MADV_POPULATE_WRITE); false where it cannot (a kernel before 5.14,
+// memory not mapped writable).
+bool PrefaultWritable(void* start, std::size_t length);
 
 }  // namespace posix

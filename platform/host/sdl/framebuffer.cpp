@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/host/sdl/layout.h"
+#include "platform/posix/system_calls.h"
 
 namespace host {
 
@@ -50,6 +53,22 @@ void Framebuffer::Show(SDL_Window* window) {
     }
     m_wholeWritten = false;
     m_written = SDL_Rect{0, 0, 0, 0};
+}
+
+void Framebuffer::PrefaultSurface(SDL_Window* window) {
+    const SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    if (surface == nullptr || surface->pixels == nullptr || surface->h <= 0 ||
+        surface->pitch <= 0) {
+        return;
+    }
+    void* const pixels = surface->pixels;
+    const std::size_t bytes =
+        static_cast<std::size_t>(surface->h) * static_cast<std::size_t>(surface->pitch);
+    try {
+        std::thread([pixels, bytes] { posix::PrefaultWritable(pixels, bytes); }).detach();
+    } catch (const std::system_error&) {
+        // Without the helper the first write faults the pages in itself.
+    }
 }
 
 // SDL maps a colour into a format without a palette (every format of two bytes a pixel or

@@ -44,6 +44,12 @@ class Framebuffer {
     static bool CanDraw(SDL_Window* window);
     // Puts on screen what was written since the last Show.
     void Show(SDL_Window* window);
+    // A new window's surface is shared memory whose pages the kernel hands out on first touch,
+    // a millisecond or more for a 480 x 640 one: this has them faulted in on a helper thread,
+    // beside the device's start, so that the first frame's write does not wait for them. It
+    // changes no byte, and the helper only names the memory to the kernel: a surface that SDL
+    // frees meanwhile costs nothing.
+    static void PrefaultSurface(SDL_Window* window);
 
     const SdlHost::Stats& Stats() const { return m_stats; }
 

@@ -34,6 +34,9 @@ namespace host {
 
 namespace {
 
+// A first frame takes a millisecond or two; this bounds only a device that draws none.
+constexpr std::chrono::milliseconds kFirstFrameWait{50};
+
 // Device virtual-key codes for the keys the device has; 0 for the others.
 std::uint32_t VirtualKeyFor(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) {
@@ -239,10 +242,12 @@ struct SdlHost::Impl {
             SDL_Quit();
             return false;
         }
+        Framebuffer::PrefaultSurface(window);
         lastError.clear();
         display_loss::Cover(window);
         FindConnection();
-        SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
+        minimumSizePending = true;
+        firstFrameDue = posix::DeadlineAfter(kFirstFrameWait);
         SetIcon(description.icon);
         // No text is typed into the device; spare the input method machinery.
         SDL_StopTextInput();
@@ -413,6 +418,7 @@ struct SdlHost::Impl {
             rowsToDraw = RowSpan{};
         }
         framebuffer.Show(window);
+        SetMinimumSizeOnce();
         return true;
     }
 
@@ -426,6 +432,23 @@ struct SdlHost::Impl {
             }
         }
         framebuffer.Show(window);
+        SetMinimumSizeOnce();
+    }
+
+    // SDL sets a minimum size after asking the X server for the window's size hints, and
+    // resizes the window to the size it last heard of: once the first frame is on screen,
+    // rather than in front of it, and after SDL has taken in what the server told it since.
+    void SetMinimumSizeOnce() {
+        if (!minimumSizePending || window == nullptr || display_loss::Lost()) {
+            return;
+        }
+        minimumSizePending = false;
+        SDL_PumpEvents();
+        if (display_loss::Lost()) {
+            return;
+        }
+        SDL_SetWindowMinimumSize(window, kScreenWidth, kScreenHeight);
+        x11.Talked();
     }
 
     // --- input (main thread) ---
@@ -562,12 +585,18 @@ struct SdlHost::Impl {
         Impl& host;
         EventSink& sink;
 
+        // Stops early once a frame waits: it goes to the window before the events that are
+        // left (SDL's handling of a fresh window's map and focus alone takes several round
+        // trips), and the pump then goes on.
         Pumped Pump() {
             Pumped pumped;
             SDL_Event event;
             while (!display_loss::Lost() && SDL_PollEvent(&event) == 1) {
                 pumped.any = true;
                 pumped.handed = host.Handle(event, sink) || pumped.handed;
+                if (host.FramePending()) {
+                    break;
+                }
             }
             return pumped;
         }
@@ -575,6 +604,21 @@ struct SdlHost::Impl {
         bool PresentPending() { return host.PresentPending(); }
         bool Over() { return host.wakeRequested.exchange(false) || host.window == nullptr; }
     };
+
+    // A new window's first frame goes on screen before SDL handles the events of its opening:
+    // SDL answers the window's map and focus with round trips to the server (2 ms and more),
+    // which would come in front of the first picture. Until the frame comes, a wake or the
+    // bound, the first wait looks at the wake pipe only; the events wait in the socket.
+    void AwaitFirstFrame(posix::Deadline deadline) {
+        if (firstFrameDue == posix::Deadline{}) {
+            return;
+        }
+        const posix::Deadline until = std::min(deadline, firstFrameDue);
+        firstFrameDue = posix::Deadline{};
+        while (!FramePending() && !wakeRequested.load() &&
+               PollWakeOr(until, wakePipe, -1, nullptr)) {
+        }
+    }
 
     void WaitAndDispatchEvents(std::chrono::milliseconds timeout, EventSink& sink) {
         const posix::Deadline deadline = posix::DeadlineAfter(timeout);
@@ -598,6 +642,7 @@ struct SdlHost::Impl {
             return;
         }
         if (x11.Usable()) {
+            AwaitFirstFrame(deadline);
             WaitSteps steps{*this, sink};
             if (x11.Wait(deadline, wakePipe, steps) == X11Wait::Outcome::DisplayLost) {
                 LoseDisplay(sink);
@@ -605,11 +650,9 @@ struct SdlHost::Impl {
             return;
         }
         bool handed = false;
+        WaitSteps steps{*this, sink};
         for (;;) {
-            SDL_Event event;
-            while (!display_loss::Lost() && SDL_PollEvent(&event) == 1) {
-                handed = Handle(event, sink) || handed;
-            }
+            handed = steps.Pump().handed || handed;
             if (!display_loss::Lost()) {
                 PresentPending();
             }
@@ -624,6 +667,7 @@ struct SdlHost::Impl {
             if (waitMs == 0) {
                 return;
             }
+            SDL_Event event;
             if (SDL_WaitEventTimeout(&event, waitMs) == 1 && !display_loss::Lost()) {
                 handed = Handle(event, sink) || handed;
             }
@@ -638,6 +682,10 @@ struct SdlHost::Impl {
     bool noticeShown = false;
     std::chrono::steady_clock::time_point noticeEnd;
     SDL_Window* window = nullptr;
+    bool minimumSizePending = false;  // main thread: set after the first frame is shown
+    // Main thread: until when a new window's first wait waits for its first frame (the epoch
+    // once it has waited).
+    posix::Deadline firstFrameDue{};
     std::string lastError;
     std::atomic<Stage> stage{Stage::Closed};
     std::string unusable;          // why the screen is Unusable; set before the stage

@@ -36,7 +36,8 @@ struct Pumped {
 };
 template <class Steps>
 concept X11WaitSteps = requires(Steps steps) {
-    // Runs SDL's pump and handles its events until none is left or the display is lost.
+    // Runs SDL's pump and handles its events until none is left, the display is lost or a
+    // frame waits (the wait presents it, then pumps again).
     { steps.Pump() } -> std::same_as<Pumped>;
     // A frame is on its way to the window.
     { steps.FramePending() } -> std::same_as<bool>;
@@ -84,9 +85,14 @@ X11Wait::Outcome X11Wait::Wait(posix::Deadline deadline, WakePipe& wakePipe, Ste
     bool handed = false;
     bool looked = false;
     for (;;) {
-        const bool talks = m_mustPump || QLength(m_display) > 0 || steps.FramePending();
+        const bool framePending = steps.FramePending();
+        const bool talks = m_mustPump || QLength(m_display) > 0 || framePending;
         if (talks && display_loss::ConnectionClosed(m_fd)) {
             return Outcome::DisplayLost;
+        }
+        // A frame waiting goes to the window before SDL's pump runs (see Pump).
+        if (framePending && !display_loss::Lost() && steps.PresentPending()) {
+            m_mustPump = true;
         }
         if (m_mustPump || QLength(m_display) > 0) {
             m_mustPump = false;

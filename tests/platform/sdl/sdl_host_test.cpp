@@ -409,6 +409,26 @@ TEST_F(SdlHostTest, ResizedWindowIsLetterboxedAndMapsClicks) {
     EXPECT_EQ(m_sink.pens, want);
 }
 
+// The minimum size is set once the first frame is on screen, and SDL's resize to the size it
+// knows then must not undo one the window had meanwhile.
+TEST_F(SdlHostTest, TheWindowAsksForTheDeviceScreenAsItsSmallestSize) {
+    Open(2);
+    ASSERT_TRUE(Resize(600, 700));
+    const host::Frame frame = Pattern();
+    std::thread([&] { m_host->Present(frame); }).join();
+    std::string why;
+    EXPECT_TRUE(PumpUntil([&] { return Shows(frame, 2, 60, 30, &why); })) << why;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(PumpUntil([&] { return m_client->MinimumSize(m_window, &width, &height); }));
+    EXPECT_EQ(width, 240);
+    EXPECT_EQ(height, 320);
+    m_host->WaitAndDispatch(100ms, m_sink);
+    ASSERT_TRUE(m_client->Size(m_window, &width, &height));
+    EXPECT_EQ(width, 600);
+    EXPECT_EQ(height, 700);
+}
+
 TEST_F(SdlHostTest, FramesShowScaledAndOnlyWhenTheyChange) {
     Open(2);
     std::string why;

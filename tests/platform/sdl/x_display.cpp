@@ -329,6 +329,18 @@ bool Client::Size(unsigned long window, int* width, int* height) {
     return true;
 }
 
+bool Client::MinimumSize(unsigned long window, int* width, int* height) {
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(AsDisplay(m_display), window, &hints, &supplied) ||
+        (hints.flags & PMinSize) == 0) {
+        return false;
+    }
+    *width = hints.min_width;
+    *height = hints.min_height;
+    return true;
+}
+
 bool Client::Read(unsigned long window, Snapshot* snapshot) {
     Display* display = AsDisplay(m_display);
     int width = 0;

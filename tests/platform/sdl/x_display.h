@@ -75,6 +75,9 @@ class Client {
     // The window a dialog says it belongs to (WM_TRANSIENT_FOR); 0 when none.
     unsigned long TransientFor(unsigned long window);
     bool Size(unsigned long window, int* width, int* height);
+    // The smallest size the window asks a window manager for (WM_NORMAL_HINTS); false when it
+    // asks for none.
+    bool MinimumSize(unsigned long window, int* width, int* height);
     bool Read(unsigned long window, Snapshot* snapshot);
     // What a window manager sends when the user clicks the close button.
     bool SendDeleteWindow(unsigned long window);

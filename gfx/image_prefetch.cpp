@@ -24,13 +24,6 @@ struct Prefetched {
 
 class Prefetcher {
   public:
-    // At the process's end, after main: the helper is done or soon is.
-    ~Prefetcher() {
-        if (m_worker.joinable()) {
-            m_worker.join();
-        }
-    }
-
     void Start(const ResourceTable& table) {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_started) {
@@ -47,7 +40,7 @@ class Prefetcher {
             }
         }
         try {
-            m_worker = std::thread([this] { DecodeAll(); });
+            std::thread([this] { DecodeAll(); }).detach();
         } catch (const std::system_error&) {
             m_images.clear();  // each load decodes its image itself
         }
@@ -101,12 +94,13 @@ class Prefetcher {
     std::condition_variable m_decoded;
     bool m_started = false;
     std::vector<Prefetched> m_images;
-    std::thread m_worker;
 };
 
+// Never destroyed: the helper, detached, may still be decoding when the process ends (a lost
+// display ends it on the spot, without joining anything).
 Prefetcher& ThePrefetcher() {
-    static Prefetcher prefetcher;
-    return prefetcher;
+    static Prefetcher* const prefetcher = new Prefetcher;
+    return *prefetcher;
 }
 
 // The program's start runs it; CreateSurface's use of TakePrefetchedImage links this file in.

@@ -101,9 +101,11 @@ X11Wait::Outcome X11Wait::Wait(posix::Deadline deadline, WakePipe& wakePipe, Ste
             if (pumped.any) {
                 m_mustPump = true;  // handling may have talked to the server (a repaint)
             }
-        }
-        if (!display_loss::Lost() && steps.PresentPending()) {
-            m_mustPump = true;  // replies to the drawing may have brought events along
+            // One that came meanwhile, or where the pump stopped for it. Without a pump a frame
+            // that came since the look above signalled the wake pipe, which the poll sees.
+            if (!display_loss::Lost() && steps.PresentPending()) {
+                m_mustPump = true;  // replies to the drawing may have brought events along
+            }
         }
         if (display_loss::Lost()) {
             // A dead connection polls readable for ever: leave it before the next poll.

@@ -416,9 +416,11 @@ DWORD TickCount() {
 
 namespace {
 
-// A local time fixed by a test; empty: the real clock.
+// A local time fixed by a test; empty: the real clock. The flag spares the program, which fixes
+// no time, the lock on every call.
 std::mutex g_fixedTimeMutex;
 std::optional<SYSTEMTIME> g_fixedTime;
+std::atomic<bool> g_timeFixed{false};
 
 }  // namespace
 
@@ -429,6 +431,7 @@ void FixLocalTime(const SYSTEMTIME* time) {
     g_fixedTime.reset();
     if (time != nullptr)
         g_fixedTime = *time;
+    g_timeFixed.store(time != nullptr);
 }
 
 }  // namespace platform::testing
@@ -436,7 +439,7 @@ void FixLocalTime(const SYSTEMTIME* time) {
 void GetLocalTime(SYSTEMTIME* time) {
     if (time == nullptr)
         return;
-    {
+    if (g_timeFixed.load()) {
         std::lock_guard<std::mutex> lock(g_fixedTimeMutex);
         if (g_fixedTime) {
             *time = *g_fixedTime;

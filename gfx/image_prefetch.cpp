@@ -63,23 +63,12 @@ class Prefetcher {
     }
 
   private:
-    // The list is fixed once the helper runs; only each entry's result changes, under the lock.
+    // The list and each entry's bytes are fixed before the helper starts; only the results
+    // change, under the lock.
     void DecodeAll() {
-        std::size_t count = 0;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            count = m_images.size();
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint8_t* data = nullptr;
-            std::size_t size = 0;
-            {
-                std::lock_guard<std::mutex> lock(m_lock);
-                data = m_images[i].data;
-                size = m_images[i].size;
-            }
+        for (std::size_t i = 0; i < m_images.size(); ++i) {
             DecodedImage image;
-            const HRESULT result = DecodeGif(data, size, &image);
+            const HRESULT result = DecodeGif(m_images[i].data, m_images[i].size, &image);
             {
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_images[i].result = result;

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -610,11 +611,11 @@ struct SdlHost::Impl {
     // which would come in front of the first picture. Until the frame comes, a wake or the
     // bound, the first wait looks at the wake pipe only; the events wait in the socket.
     void AwaitFirstFrame(posix::Deadline deadline) {
-        if (firstFrameDue == posix::Deadline{}) {
+        if (!firstFrameDue) {
             return;
         }
-        const posix::Deadline until = std::min(deadline, firstFrameDue);
-        firstFrameDue = posix::Deadline{};
+        const posix::Deadline until = std::min(deadline, *firstFrameDue);
+        firstFrameDue.reset();
         while (!FramePending() && !wakeRequested.load() &&
                PollWakeOr(until, wakePipe, -1, nullptr)) {
         }
@@ -683,9 +684,9 @@ struct SdlHost::Impl {
     std::chrono::steady_clock::time_point noticeEnd;
     SDL_Window* window = nullptr;
     bool minimumSizePending = false;  // main thread: set after the first frame is shown
-    // Main thread: until when a new window's first wait waits for its first frame (the epoch
-    // once it has waited).
-    posix::Deadline firstFrameDue{};
+    // Main thread: until when a new window's first wait waits for its first frame; empty once
+    // it has waited.
+    std::optional<posix::Deadline> firstFrameDue;
     std::string lastError;
     std::atomic<Stage> stage{Stage::Closed};
     std::string unusable;          // why the screen is Unusable; set before the stage

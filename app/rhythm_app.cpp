@@ -59,9 +59,6 @@ CRhythmApp::FrameInputs CRhythmApp::CurrentInputs() const {
     for (std::size_t i = 0; i < inputs.sourceRects.size(); ++i) {
         inputs.sourceRects[i] = {rects[i]->left, rects[i]->top, rects[i]->right, rects[i]->bottom};
     }
-    inputs.imageStamps = {BackgroundSurface.GetChangeStamp(), PickerSurface.GetChangeStamp(),
-                          IconSurface.GetChangeStamp(), LargeFont.GetChangeStamp(),
-                          SmallFont.GetChangeStamp()};
     return inputs;
 }
 
@@ -73,9 +70,10 @@ HRESULT CRhythmApp::DrawFrame(CGapiSurface& backBuffer, DWORD /*frameFlags*/) {
     std::lock_guard<std::mutex> lock(m_chartStateLock);
     FrameInputs inputs = CurrentInputs();
     // The target still holds the frame these inputs give: drawing it again changes nothing,
-    // the rectangles stored while drawing included.
-    if (m_lastFrameValid && backBuffer.GetChangeStamp() == m_lastFrameStamp &&
-        inputs == m_lastFrame) {
+    // the rectangles stored while drawing included. No surface changed since that frame, the
+    // images it was drawn from or the target, so one library-wide stamp says it.
+    if (m_lastFrameValid && &backBuffer == m_lastFrameTarget && inputs == m_lastFrame &&
+        CGapiSurface::GetLibraryChangeStamp() == m_lastFrameStamp) {
         return S_OK;
     }
     m_lastFrameValid = false;
@@ -87,7 +85,8 @@ HRESULT CRhythmApp::DrawFrame(CGapiSurface& backBuffer, DWORD /*frameFlags*/) {
         DrawDatePicker(backBuffer);
     }
     m_lastFrame = std::move(inputs);
-    m_lastFrameStamp = backBuffer.GetChangeStamp();
+    m_lastFrameTarget = &backBuffer;
+    m_lastFrameStamp = CGapiSurface::GetLibraryChangeStamp();
     m_lastFrameValid = true;
     return S_OK;
 }

@@ -83,21 +83,22 @@ class CRhythmApp : public CFullScreenApp {
     LONG EditIndex = -1;
 
   private:
-    // Everything a frame is drawn from. Two frames with equal inputs, drawn onto a surface
-    // nobody wrote meanwhile, are the same pixels; nothing drawn depends on the clock.
+    // What a frame is drawn from besides the surfaces. Two frames with equal inputs, drawn while
+    // no surface changed, are the same pixels; nothing drawn depends on the clock.
     struct FrameInputs {
         std::array<LONG, kEntries> month{}, day{}, year{}, shown{};
         LONG editIndex = -1;
         std::array<std::array<LONG, 4>, 5> sourceRects{};
-        std::array<std::uint64_t, 5> imageStamps{};
         bool operator==(const FrameInputs&) const = default;
     };
     FrameInputs CurrentInputs() const;
 
-    // The last frame DrawFrame finished: what it was drawn from and the target's stamp after
-    // it. Cleared by anything that may leave the target holding something else.
+    // The last frame DrawFrame finished: what it was drawn from, onto which surface, and the
+    // library's change stamp after it. Cleared by anything that may leave the target holding
+    // something else.
     bool m_lastFrameValid = false;
     FrameInputs m_lastFrame;
+    const CGapiSurface* m_lastFrameTarget = nullptr;
     std::uint64_t m_lastFrameStamp = 0;
     // The curves' sines and each person's curves, kept across frames (chart state lock).
     CurveRowCache m_curveRows;

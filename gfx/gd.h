@@ -208,6 +208,9 @@ class CGapiSurface {
     // between; never the same twice while the surface or its store is locked. Any value is
     // used once: stamps are never reused, across surfaces either.
     std::uint64_t GetChangeStamp() const;
+    // The same at two moments only if no surface's change stamp moved in between, whichever
+    // surface: one look for a frame drawn from many. Never the same twice while any is locked.
+    static std::uint64_t GetLibraryChangeStamp();
     // Locks the pixels for direct access until ReleaseBuffer; pitches are 2 and 2 * width.
     HRESULT GetBuffer(GDBUFFERDESC* description);
     HRESULT ReleaseBuffer();

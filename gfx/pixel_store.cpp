@@ -14,11 +14,20 @@ namespace {
 
 // Shared by all stores and surfaces, so that a stamp names one store's pixels at one time.
 std::atomic<std::uint64_t> g_nextStamp{1};
+// Stores with at least one lock open: their pixels may change without a new stamp.
+std::atomic<int> g_lockedStores{0};
 
 }  // namespace
 
 std::uint64_t NewStamp() {
     return g_nextStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t LatestStamp() {
+    if (g_lockedStores.load(std::memory_order_relaxed) > 0) {
+        return NewStamp();
+    }
+    return g_nextStamp.load(std::memory_order_relaxed);
 }
 
 PixelStore::PixelStore(int width, int height, std::vector<std::uint16_t> pixels)
@@ -35,8 +44,16 @@ std::uint16_t* PixelStore::Writable(int top, int bottom) {
     return m_pixels.data();
 }
 
+PixelStore::~PixelStore() {
+    if (m_locks > 0) {
+        g_lockedStores.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
 std::uint16_t* PixelStore::Lock() {
-    ++m_locks;
+    if (m_locks++ == 0) {
+        g_lockedStores.fetch_add(1, std::memory_order_relaxed);
+    }
     m_stamp = NewStamp();
     Forget(0, m_height);
     return m_pixels.data();
@@ -44,8 +61,8 @@ std::uint16_t* PixelStore::Lock() {
 
 void PixelStore::Unlock() {
     // Nothing to forget: Lock forgot everything and nothing is indexed while locked.
-    if (m_locks > 0) {
-        --m_locks;
+    if (m_locks > 0 && --m_locks == 0) {
+        g_lockedStores.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 

@@ -24,6 +24,9 @@ class PixelStore {
   public:
     // `pixels` holds width * height words.
     PixelStore(int width, int height, std::vector<std::uint16_t> pixels);
+    ~PixelStore();
+    PixelStore(const PixelStore&) = delete;
+    PixelStore& operator=(const PixelStore&) = delete;
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -71,6 +74,9 @@ class PixelStore {
 
 // A stamp no store or surface has had yet; never 0. Any thread.
 std::uint64_t NewStamp();
+// The same at two moments only if no stamp was taken in between, anywhere: no store, surface,
+// key or glyph changed. Never the same twice while any store is locked. Any thread.
+std::uint64_t LatestStamp();
 
 // Makes a black store; null when the size is out of range or memory is short.
 std::shared_ptr<PixelStore> MakeStore(int width, int height);

@@ -204,6 +204,10 @@ std::uint64_t CGapiSurface::GetChangeStamp() const {
     return impl.store ? std::max(impl.version, impl.store->Stamp()) : impl.version;
 }
 
+std::uint64_t CGapiSurface::GetLibraryChangeStamp() {
+    return gfx::LatestStamp();
+}
+
 DWORD CGapiSurface::GetWidth() const {
     return m_impl->Empty() ? 0 : static_cast<DWORD>(m_impl->store->Width());
 }

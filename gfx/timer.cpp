@@ -6,6 +6,7 @@
 
 #include "gfx/gd.h"
 #include "gfx/internal.h"
+#include "platform/posix/deadline.h"
 #include "platform/posix/futex.h"
 
 namespace {
@@ -65,7 +66,7 @@ HRESULT CGapiTimer::StartTimer(DWORD framesPerSecond) {
         std::lock_guard lock(m_impl->mutex);
         m_impl->started = true;
         ++m_impl->generation;
-        m_impl->start = Clock::now();
+        m_impl->start = posix::SteadyNow();
         m_impl->rate = framesPerSecond;
         m_impl->nextTick = 1;
         m_impl->signal.fetch_add(1);
@@ -98,14 +99,14 @@ HRESULT CGapiTimer::WaitForNextFrame() {
     // A tick taken now starts the grid again from this moment.
     const auto takeTickNow = [&timer] {
         timer.tickNow = false;
-        timer.start = Clock::now();
+        timer.start = posix::SteadyNow();
         timer.nextTick = 1;
         return GD_OK;
     };
     if (timer.tickNow) {
         return takeTickNow();
     }
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = posix::SteadyNow();
     if (timer.TickTime(timer.nextTick) <= now) {
         timer.nextTick = timer.TickAfter(now);
         return GDINFO_FRAMELATE;
@@ -121,7 +122,7 @@ HRESULT CGapiTimer::WaitForNextFrame() {
             return takeTickNow();
         }
         if (timer.generation == generation) {
-            if (Clock::now() >= deadline) {
+            if (posix::SteadyNow() >= deadline) {
                 break;  // the deadline came
             }
             continue;  // woken early by nothing of ours

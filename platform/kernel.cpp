@@ -157,7 +157,7 @@ bool WaitUntil(std::unique_lock<std::mutex>& held, DWORD milliseconds, Ready&& r
         return true;
     State& s = S();
     ThreadState& me = CurrentThread(held);
-    auto now = Clock::now();
+    auto now = posix::SteadyNow();
     const auto deadline = milliseconds == INFINITE ? posix::kNoDeadline
                                                    : now + std::chrono::milliseconds(milliseconds);
     bool pumped = false;
@@ -188,7 +188,7 @@ bool WaitUntil(std::unique_lock<std::mutex>& held, DWORD milliseconds, Ready&& r
         if (ready())
             return true;
         if (now < deadline)
-            now = Clock::now();
+            now = posix::SteadyNow();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/internal.h"
+#include "platform/posix/deadline.h"
 
 namespace platform::detail {
 
@@ -59,7 +60,7 @@ bool PeekCore(MSG* out, UINT removeFlags) {
             return false;
         // The wait that just timed out looked at the host a moment ago: no second look.
         constexpr auto kFresh = std::chrono::milliseconds(1);
-        if (Clock::now() - s.hostLookedAt < kFresh) {
+        if (posix::SteadyNow() - s.hostLookedAt < kFresh) {
             s.hostLookedAt = {};
             return false;
         }

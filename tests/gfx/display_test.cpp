@@ -189,6 +189,42 @@ TEST_F(DeviceTest, ChangeStampsMoveWithEverythingDrawingDependsOn) {
     EXPECT_NE(font.GetChangeStamp(), before);
 }
 
+// The library-wide stamp moves with any surface's change, and only while something is locked
+// does it move by itself; a surface dropped while locked takes its lock with it.
+TEST_F(DeviceTest, TheLibraryStampMovesWithAnySurfaceAndStaysOtherwise) {
+    CGapiSurface first;
+    ASSERT_EQ(first.CreateSurface(4, 4), GD_OK);
+    CGapiSurface second;
+    ASSERT_EQ(second.CreateSurface(4, 4), GD_OK);
+    std::uint64_t last = CGapiSurface::GetLibraryChangeStamp();
+    const auto moved = [&] {
+        const std::uint64_t now = CGapiSurface::GetLibraryChangeStamp();
+        const bool changed = now != last;
+        last = now;
+        return changed;
+    };
+    EXPECT_FALSE(moved());
+    ASSERT_EQ(first.BltFast(0, 0, &second, nullptr, 0, nullptr), GD_OK);
+    EXPECT_TRUE(moved()) << "a blit onto one";
+    ASSERT_EQ(second.FillRect(nullptr, 0x00FF00, 0, nullptr), GD_OK);
+    EXPECT_TRUE(moved()) << "a fill of the other";
+    EXPECT_FALSE(moved());
+    GDBUFFERDESC desc{};
+    ASSERT_EQ(second.GetBuffer(&desc), GD_OK);
+    EXPECT_TRUE(moved());
+    EXPECT_TRUE(moved()) << "one locked: never the same twice";
+    ASSERT_EQ(second.ReleaseBuffer(), GD_OK);
+    EXPECT_TRUE(moved());
+    EXPECT_FALSE(moved());
+    {
+        CGapiSurface dropped;
+        ASSERT_EQ(dropped.CreateSurface(4, 4), GD_OK);
+        ASSERT_EQ(dropped.GetBuffer(&desc), GD_OK);
+    }
+    EXPECT_TRUE(moved());
+    EXPECT_FALSE(moved()) << "dropped while locked";
+}
+
 TEST_F(DeviceTest, ResumeLosesTheBackBufferOnceAndOnlyAFreshOneIsShown) {
     CGapiDisplay display;
     ASSERT_EQ(display.OpenDisplay(m_window, 0x1000), GD_OK);

@@ -547,7 +547,7 @@ struct SdlHost::Impl {
     // The title back once a notice has had its time; the main thread's waits are short.
     void EndNoticeWhenDue() {
         if (noticeShown && window != nullptr && !display_loss::Lost() &&
-            std::chrono::steady_clock::now() >= noticeEnd) {
+            posix::SteadyNow() >= noticeEnd) {
             noticeShown = false;
             SetTitle(title);
         }

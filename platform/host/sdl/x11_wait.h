@@ -119,7 +119,7 @@ X11Wait::Outcome X11Wait::Wait(posix::Deadline deadline, WakePipe& wakePipe, Ste
         }
         // One look even for a zero wait; a poll that finds the connection readable returns at
         // once, so none is needed before it.
-        if (looked && std::chrono::steady_clock::now() >= deadline) {
+        if (looked && posix::SteadyNow() >= deadline) {
             return Outcome::Returned;
         }
         looked = true;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/internal.h"
+#include "platform/posix/never_destroyed.h"
 #include "platform/program_start.h"
 
 namespace gfx {
@@ -88,7 +89,7 @@ class Prefetcher {
 // Never destroyed: the helper, detached, may still be decoding when the process ends (a lost
 // display ends it on the spot, without joining anything).
 Prefetcher& ThePrefetcher() {
-    static Prefetcher* const prefetcher = new Prefetcher;
+    static posix::NeverDestroyed<Prefetcher> prefetcher;
     return *prefetcher;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/internal.h"
+#include "platform/posix/never_destroyed.h"
 
 namespace platform::detail {
 
@@ -69,7 +70,7 @@ WPARAM CharFor(int vk) {
 }
 
 host::EventSink& Sink() {
-    static PlatformSink* sink = new PlatformSink;
+    static posix::NeverDestroyed<PlatformSink> sink;
     return *sink;
 }
 

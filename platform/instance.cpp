@@ -40,6 +40,7 @@
 
 #include "platform/instance.h"
 #include "platform/internal.h"
+#include "platform/posix/never_destroyed.h"
 #include "platform/posix/system_calls.h"
 #include "text/fnv1a.h"
 
@@ -77,7 +78,7 @@ struct Service {
 };
 
 Service& Svc() {
-    static Service* service = new Service;  // the listeners may outlive static destruction
+    static posix::NeverDestroyed<Service> service;  // the listeners may outlive static destruction
     return *service;
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/internal.h"
 #include "platform/posix/deadline.h"
+#include "platform/posix/never_destroyed.h"
 #include "platform/testing.h"
 
 namespace platform::detail {
@@ -60,7 +61,7 @@ bool IsOnMainThreadLocked() {
 }  // namespace
 
 State& S() {
-    static State* state = new State;
+    static posix::NeverDestroyed<State> state;
     return *state;
 }
 

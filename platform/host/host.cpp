@@ -6,6 +6,7 @@
 #include <shared_mutex>
 
 #include "platform/host/null_host.h"
+#include "platform/posix/never_destroyed.h"
 
 namespace host {
 
@@ -20,7 +21,7 @@ struct Slot {
 };
 
 Slot& TheSlot() {
-    static Slot* slot = new Slot;
+    static posix::NeverDestroyed<Slot> slot;
     return *slot;
 }
 

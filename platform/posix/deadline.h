@@ -39,8 +39,7 @@ inline Deadline DeadlineAfter(std::chrono::milliseconds timeout) {
 
 // Whole milliseconds from `now` to the deadline, rounded up so that a wait that long does not
 // end before it; zero once it has passed. Far beyond a day for kNoDeadline.
-inline std::chrono::milliseconds MillisecondsUntil(
-    Deadline deadline, Deadline now = SteadyNow()) {
+inline std::chrono::milliseconds MillisecondsUntil(Deadline deadline, Deadline now = SteadyNow()) {
     if (deadline <= now)
         return std::chrono::milliseconds::zero();
     return std::chrono::ceil<std::chrono::milliseconds>(deadline - now);

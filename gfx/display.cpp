@@ -25,6 +25,9 @@ struct CGapiDisplay::Impl {
     std::shared_ptr<gfx::PixelStore> backBuffer;
     // The back buffer's stamp when it was last handed to the host; 0: nothing handed yet.
     std::uint64_t shownStamp = 0;
+    // The library's stamp when the host was last known to have the back buffer's picture: while
+    // it stands no store changed, so an idle flip need not look at the back buffer at all.
+    std::uint64_t shownLibraryStamp = 0;
 
     // A fresh black back buffer; surfaces that named the old one keep it to themselves.
     HRESULT ReplaceBackBuffer() {
@@ -43,6 +46,7 @@ struct CGapiDisplay::Impl {
         lost = false;
         backBuffer.reset();
         shownStamp = 0;
+        shownLibraryStamp = 0;
         const void* self = this;
         g_screenOwner.compare_exchange_strong(self, nullptr);
     }
@@ -130,15 +134,22 @@ HRESULT CGapiDisplay::Flip() {
         m_impl->lost = false;
         return GDERR_BACKBUFFERLOST;
     }
+    const std::uint64_t library = gfx::LatestStamp();
+    if (library == m_impl->shownLibraryStamp) {
+        return GD_OK;
+    }
     const gfx::PixelStore& backBuffer = *m_impl->backBuffer;
     // Untouched since the last flip: the host already has exactly this picture.
     if (!backBuffer.Locked() && backBuffer.Stamp() == m_impl->shownStamp) {
+        m_impl->shownLibraryStamp = library;
         return GD_OK;
     }
     const std::size_t count = static_cast<std::size_t>(backBuffer.Width()) *
                               static_cast<std::size_t>(backBuffer.Height());
     host::ActiveHost().Present(host::FramePixels(backBuffer.Pixels(), count));
     m_impl->shownStamp = backBuffer.Locked() ? 0 : backBuffer.Stamp();
+    // A locked store made `library` a stamp of its own, which never comes round again.
+    m_impl->shownLibraryStamp = library;
     return GD_OK;
 }
 

@@ -9,6 +9,7 @@
 // back into any function here, and the host calls back into the event sink.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -115,16 +116,47 @@ class HandleTable {
     std::deque<std::size_t> m_free;  // oldest first, so a slot rests before its reuse
 };
 
+// The last wait a thread found nothing ready for, and the state's change count then (see
+// State::changes): while the count stands, the same wait would find nothing again, and need
+// not look up its handles. Only waits on a few handles are kept.
+struct QuietWait {
+    static constexpr DWORD kMostHandles = 4;
+    bool kept = false;
+    std::uint64_t changes = 0;
+    DWORD count = 0;
+    std::array<HANDLE, kMostHandles> handles{};
+    bool messages = false;
+    DWORD wakeMask = 0;
+
+    bool Matches(std::uint64_t now, DWORD n, const HANDLE* waited, bool withMessages,
+                 DWORD mask) const {
+        return kept && changes == now && count == n && messages == withMessages &&
+               (!withMessages || wakeMask == mask) &&
+               std::equal(waited, waited + n, handles.begin());
+    }
+    void Keep(std::uint64_t now, DWORD n, const HANDLE* waited, bool withMessages, DWORD mask) {
+        kept = n <= kMostHandles;
+        if (!kept)
+            return;
+        changes = now;
+        count = n;
+        std::copy(waited, waited + n, handles.begin());
+        messages = withMessages;
+        wakeMask = mask;
+    }
+};
+
 struct ThreadState {
     DWORD id = 0;
     std::deque<MSG> posted;
     bool quitPending = false;
     int quitCode = 0;
-    // GetKeyState's view: bit 0 toggled, bit 7 down, as of the key messages taken so far.
-    std::array<std::uint8_t, 256> keyState{};
     // Work that other threads hand to this one (a raise asked for by another process), run
     // inside its message calls.
     std::deque<std::function<void()>> sent;
+    QuietWait quiet;
+    // GetKeyState's view: bit 0 toggled, bit 7 down, as of the key messages taken so far.
+    std::array<std::uint8_t, 256> keyState{};
 };
 
 struct State {
@@ -138,6 +170,9 @@ struct State {
     DWORD nextThreadId = 1;
     DWORD mainThread = 0;
     bool mainWaiting = false;  // the main thread is inside the host's wait
+    // Moves with everything that can end a wait: an event set, a thread ended, a handle closed,
+    // a message posted or sent, a quit asked for.
+    std::uint64_t changes = 0;
     // When the main thread's last wait in the host ended at its deadline: a look at the host
     // right after it (a peek following a timed-out wait) would find nothing new.
     std::chrono::steady_clock::time_point hostLookedAt{};

@@ -132,6 +132,7 @@ void UnregisterThread() {
 
 bool NoteQueued(const ThreadState& target) {
     State& s = S();
+    ++s.changes;
     s.changed.notify_all();
     return target.id == s.mainThread && s.mainWaiting && !IsOnMainThreadLocked();
 }
@@ -142,6 +143,7 @@ void WakeHost() {
 
 bool NoteChanged() {
     State& s = S();
+    ++s.changes;
     s.changed.notify_all();
     return s.mainWaiting && !IsOnMainThreadLocked();
 }
@@ -220,6 +222,8 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
     std::array<Object*, MAXIMUM_WAIT_OBJECTS> objects;
     DWORD result = WAIT_TIMEOUT;
     auto ready = [&] {
+        if (me.quiet.Matches(S().changes, count, handles, messages, wakeMask))
+            return false;
         // All are checked before any is taken, so a failed wait consumes no signal.
         for (DWORD i = 0; i < count; ++i) {
             objects[i] = table.Lookup(Value(handles[i]));
@@ -240,6 +244,7 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
             result = WAIT_OBJECT_0 + count;
             return true;
         }
+        me.quiet.Keep(S().changes, count, handles, messages, wakeMask);
         return false;
     };
     WaitUntil(held, milliseconds, ready);
@@ -397,6 +402,7 @@ BOOL CloseHandle(HANDLE object) {
         return FALSE;
     }
     S().handles.Remove(Value(object));
+    ++S().changes;  // a wait on it now fails
     return TRUE;
 }
 

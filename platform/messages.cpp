@@ -154,6 +154,7 @@ void PostQuitMessage(int exitCode) {
     ThreadState& me = CurrentThread(held);
     me.quitPending = true;
     me.quitCode = exitCode;
+    ++S().changes;
 }
 
 BOOL TranslateMessage(const MSG* message) {
@@ -166,6 +167,7 @@ BOOL TranslateMessage(const MSG* message) {
         if (character != 0) {
             CurrentThread(held).posted.push_back(
                 MSG{message->hwnd, WM_CHAR, character, message->lParam, TickCount(), S().cursor});
+            ++S().changes;
         }
     }
     return TRUE;

@@ -1,6 +1,7 @@
 // Events, threads, waits and handles.
 #include <atomic>
 #include <ctime>
+#include <functional>
 
 #include "device_fixture.h"
 
@@ -197,6 +198,54 @@ TEST_F(KernelTest, WakeMaskSelectsWhichMessagesCount) {
     PostQuitMessage(0);
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(1, &never, 0, 0x7F, 0), WAIT_OBJECT_0 + 1);
     CloseHandle(never);
+}
+
+// A wait that found nothing is asked again, unchanged, after each kind of change that can end
+// it: each is seen at once, not only at a later look.
+TEST_F(KernelTest, TheSameWaitAgainSeesWhateverChangedSince) {
+    HWND window = MakeWindow(L"main");
+    Pump();
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    Flag flag;
+    HANDLE thread = CreateThread(nullptr, 0, SetFlagAndReturn7, &flag, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(thread, nullptr);
+    HANDLE pair[] = {event, thread};
+    const MSG keyDown{window, WM_KEYDOWN, 'A', 1, 0, {}};
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        DWORD count;  // of `pair`
+        DWORD mask;
+        DWORD expected;
+    };
+    const Change changes[] = {
+        {"an event set", [&] { SetEvent(event); }, 1, QS_ALLINPUT, WAIT_OBJECT_0},
+        {"a message posted", [&] { PostMessageW(window, WM_USER, 0, 0); }, 1, QS_ALLINPUT,
+         WAIT_OBJECT_0 + 1},
+        {"a quit asked for", [] { PostQuitMessage(3); }, 1, QS_POSTMESSAGE, WAIT_OBJECT_0 + 1},
+        {"a character made from a key", [&] { TranslateMessage(&keyDown); }, 1, QS_KEY,
+         WAIT_OBJECT_0 + 1},
+        {"a thread ended",
+         [&] {
+             ResumeThread(thread);
+             ASSERT_TRUE(Eventually([&] { return flag.ran.load(); }));
+         },
+         2, 0, WAIT_OBJECT_0 + 1},
+    };
+    for (const Change& c : changes) {
+        ASSERT_EQ(MsgWaitForMultipleObjectsEx(c.count, pair, 0, c.mask, 0), WAIT_TIMEOUT) << c.name;
+        c.make();
+        EXPECT_TRUE(Eventually([&] {
+            return MsgWaitForMultipleObjectsEx(c.count, pair, 0, c.mask, 0) == c.expected;
+        })) << c.name;
+        Pump();
+    }
+    HANDLE closing = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(closing, 0), WAIT_TIMEOUT);
+    ASSERT_TRUE(CloseHandle(closing));
+    EXPECT_EQ(WaitForSingleObject(closing, 0), WAIT_FAILED) << "a handle closed";
+    CloseHandle(thread);
+    CloseHandle(event);
 }
 
 TEST_F(KernelTest, BadHandlesFailWithoutHarm) {

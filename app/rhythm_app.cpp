@@ -62,6 +62,12 @@ CRhythmApp::FrameInputs CRhythmApp::CurrentInputs() const {
     return inputs;
 }
 
+CRhythmApp::SurfaceStamps CRhythmApp::StampsOf(const CGapiSurface& target) const {
+    return {BackgroundSurface.GetChangeStamp(), PickerSurface.GetChangeStamp(),
+            IconSurface.GetChangeStamp(),       LargeFont.GetChangeStamp(),
+            SmallFont.GetChangeStamp(),         target.GetChangeStamp()};
+}
+
 HRESULT CRhythmApp::DrawFrame(CGapiSurface& backBuffer, DWORD /*frameFlags*/) {
     if (ExitPending.load()) {
         RequestQuit();
@@ -70,11 +76,19 @@ HRESULT CRhythmApp::DrawFrame(CGapiSurface& backBuffer, DWORD /*frameFlags*/) {
     std::lock_guard<std::mutex> lock(m_chartStateLock);
     FrameInputs inputs = CurrentInputs();
     // The target still holds the frame these inputs give: drawing it again changes nothing,
-    // the rectangles stored while drawing included. No surface changed since that frame, the
-    // images it was drawn from or the target, so one library-wide stamp says it.
-    if (m_lastFrameValid && &backBuffer == m_lastFrameTarget && inputs == m_lastFrame &&
-        CGapiSurface::GetLibraryChangeStamp() == m_lastFrameStamp) {
-        return S_OK;
+    // the rectangles stored while drawing included. While no surface anywhere changed, one
+    // library-wide stamp says so; after a change elsewhere, the stamps of the surfaces this
+    // frame uses do.
+    if (m_lastFrameValid && inputs == m_lastFrame) {
+        const std::uint64_t library = CGapiSurface::GetLibraryChangeStamp();
+        if (&backBuffer == m_lastFrameTarget && library == m_lastLibraryStamp) {
+            return S_OK;
+        }
+        if (StampsOf(backBuffer) == m_lastFrameStamps) {
+            m_lastFrameTarget = &backBuffer;
+            m_lastLibraryStamp = library;
+            return S_OK;
+        }
     }
     m_lastFrameValid = false;
     const HRESULT rc = DrawChartScreen(backBuffer);
@@ -85,8 +99,9 @@ HRESULT CRhythmApp::DrawFrame(CGapiSurface& backBuffer, DWORD /*frameFlags*/) {
         DrawDatePicker(backBuffer);
     }
     m_lastFrame = std::move(inputs);
+    m_lastFrameStamps = StampsOf(backBuffer);
     m_lastFrameTarget = &backBuffer;
-    m_lastFrameStamp = CGapiSurface::GetLibraryChangeStamp();
+    m_lastLibraryStamp = CGapiSurface::GetLibraryChangeStamp();
     m_lastFrameValid = true;
     return S_OK;
 }

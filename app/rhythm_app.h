@@ -83,8 +83,9 @@ class CRhythmApp : public CFullScreenApp {
     LONG EditIndex = -1;
 
   private:
-    // What a frame is drawn from besides the surfaces. Two frames with equal inputs, drawn while
-    // no surface changed, are the same pixels; nothing drawn depends on the clock.
+    // What a frame is drawn from besides the surfaces. Two frames with equal inputs, drawn from
+    // and onto surfaces nobody wrote meanwhile, are the same pixels; nothing drawn depends on
+    // the clock.
     struct FrameInputs {
         std::array<LONG, kEntries> month{}, day{}, year{}, shown{};
         LONG editIndex = -1;
@@ -92,14 +93,18 @@ class CRhythmApp : public CFullScreenApp {
         bool operator==(const FrameInputs&) const = default;
     };
     FrameInputs CurrentInputs() const;
+    // The change stamps of the five images and of the target, in that order.
+    using SurfaceStamps = std::array<std::uint64_t, 6>;
+    SurfaceStamps StampsOf(const CGapiSurface& target) const;
 
-    // The last frame DrawFrame finished: what it was drawn from, onto which surface, and the
-    // library's change stamp after it. Cleared by anything that may leave the target holding
-    // something else.
+    // The last frame DrawFrame finished: what it was drawn from, the surfaces' stamps after it,
+    // and the surface and the library's change stamp it was last known to stand at. Cleared by
+    // anything that may leave the target holding something else.
     bool m_lastFrameValid = false;
     FrameInputs m_lastFrame;
+    SurfaceStamps m_lastFrameStamps{};
     const CGapiSurface* m_lastFrameTarget = nullptr;
-    std::uint64_t m_lastFrameStamp = 0;
+    std::uint64_t m_lastLibraryStamp = 0;
     // The curves' sines and each person's curves, kept across frames (chart state lock).
     CurveRowCache m_curveRows;
     CurveTrace m_curveTraces[kEntries - 1][3];

@@ -150,19 +150,36 @@ TEST_F(DeviceTest, FlipHandsOverOnlyABackBufferWrittenSinceTheLastFlip) {
     EXPECT_EQ(m_host->LastFrame()->At(7, 9), 0x0000);
 }
 
+// Each call says whether the stamp moved since the one before (or since this was made).
+template <class ReadStamp>
+auto MovesOf(ReadStamp read) {
+    return [read, last = read()]() mutable {
+        const std::uint64_t now = read();
+        const bool changed = now != last;
+        last = now;
+        return changed;
+    };
+}
+
+// Locked, the stamp moves at every look; released, it moves once more and then stands.
+template <class Moved>
+void ExpectMovingWhileLocked(CGapiSurface& surface, Moved& moved) {
+    GDBUFFERDESC desc{};
+    ASSERT_EQ(surface.GetBuffer(&desc), GD_OK);
+    EXPECT_TRUE(moved());
+    EXPECT_TRUE(moved()) << "locked: never the same twice";
+    ASSERT_EQ(surface.ReleaseBuffer(), GD_OK);
+    EXPECT_TRUE(moved());
+    EXPECT_FALSE(moved());
+}
+
 // What a surface's change stamp follows: its pixels, its key, its glyphs, which store it names.
 TEST_F(DeviceTest, ChangeStampsMoveWithEverythingDrawingDependsOn) {
     CGapiSurface surface;
     ASSERT_EQ(surface.CreateSurface(4, 4), GD_OK);
     CGapiSurface target;
     ASSERT_EQ(target.CreateSurface(4, 4), GD_OK);
-    std::uint64_t last = surface.GetChangeStamp();
-    const auto moved = [&] {
-        const std::uint64_t now = surface.GetChangeStamp();
-        const bool changed = now != last;
-        last = now;
-        return changed;
-    };
+    auto moved = MovesOf([&] { return surface.GetChangeStamp(); });
     EXPECT_FALSE(moved());
     // Being a blit's source changes nothing.
     ASSERT_EQ(target.BltFast(0, 0, &surface, nullptr, GDBLTFAST_KEYSRC, nullptr), GD_OK);
@@ -173,13 +190,7 @@ TEST_F(DeviceTest, ChangeStampsMoveWithEverythingDrawingDependsOn) {
     EXPECT_TRUE(moved()) << "a key";
     ASSERT_EQ(surface.BltFast(1, 1, &target, nullptr, 0, nullptr), GD_OK);
     EXPECT_TRUE(moved()) << "a blit onto it";
-    GDBUFFERDESC desc{};
-    ASSERT_EQ(surface.GetBuffer(&desc), GD_OK);
-    EXPECT_TRUE(moved());
-    EXPECT_TRUE(moved()) << "locked: never the same twice";
-    ASSERT_EQ(surface.ReleaseBuffer(), GD_OK);
-    EXPECT_TRUE(moved());
-    EXPECT_FALSE(moved());
+    ExpectMovingWhileLocked(surface, moved);
     ASSERT_EQ(surface.CreateSurface(4, 4), GD_OK);
     EXPECT_TRUE(moved()) << "a new image";
     CGapiBitmapFont font;
@@ -196,26 +207,15 @@ TEST_F(DeviceTest, TheLibraryStampMovesWithAnySurfaceAndStaysOtherwise) {
     ASSERT_EQ(first.CreateSurface(4, 4), GD_OK);
     CGapiSurface second;
     ASSERT_EQ(second.CreateSurface(4, 4), GD_OK);
-    std::uint64_t last = CGapiSurface::GetLibraryChangeStamp();
-    const auto moved = [&] {
-        const std::uint64_t now = CGapiSurface::GetLibraryChangeStamp();
-        const bool changed = now != last;
-        last = now;
-        return changed;
-    };
+    auto moved = MovesOf([] { return CGapiSurface::GetLibraryChangeStamp(); });
     EXPECT_FALSE(moved());
     ASSERT_EQ(first.BltFast(0, 0, &second, nullptr, 0, nullptr), GD_OK);
     EXPECT_TRUE(moved()) << "a blit onto one";
     ASSERT_EQ(second.FillRect(nullptr, 0x00FF00, 0, nullptr), GD_OK);
     EXPECT_TRUE(moved()) << "a fill of the other";
     EXPECT_FALSE(moved());
+    ExpectMovingWhileLocked(second, moved);
     GDBUFFERDESC desc{};
-    ASSERT_EQ(second.GetBuffer(&desc), GD_OK);
-    EXPECT_TRUE(moved());
-    EXPECT_TRUE(moved()) << "one locked: never the same twice";
-    ASSERT_EQ(second.ReleaseBuffer(), GD_OK);
-    EXPECT_TRUE(moved());
-    EXPECT_FALSE(moved());
     {
         CGapiSurface dropped;
         ASSERT_EQ(dropped.CreateSurface(4, 4), GD_OK);

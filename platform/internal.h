@@ -170,8 +170,8 @@ struct State {
     DWORD nextThreadId = 1;
     DWORD mainThread = 0;
     bool mainWaiting = false;  // the main thread is inside the host's wait
-    // Moves with everything that can end a wait: an event set, a thread ended, a handle closed,
-    // a message posted or sent, a quit asked for.
+    // Moves with everything that can end a wait: NoteQueued and NoteChanged (an event set, a
+    // thread ended, a message posted or sent, a quit asked for) and a handle closed.
     std::uint64_t changes = 0;
     // When the main thread's last wait in the host ended at its deadline: a look at the host
     // right after it (a peek following a timed-out wait) would find nothing new.

@@ -154,7 +154,7 @@ void PostQuitMessage(int exitCode) {
     ThreadState& me = CurrentThread(held);
     me.quitPending = true;
     me.quitCode = exitCode;
-    ++S().changes;
+    NoteQueued(me);  // the thread's own queue: no host to wake, but a wait to count it
 }
 
 BOOL TranslateMessage(const MSG* message) {
@@ -165,9 +165,10 @@ BOOL TranslateMessage(const MSG* message) {
         const WPARAM character =
             message->wParam < 256 ? CharFor(static_cast<int>(message->wParam)) : 0;
         if (character != 0) {
-            CurrentThread(held).posted.push_back(
+            ThreadState& me = CurrentThread(held);
+            me.posted.push_back(
                 MSG{message->hwnd, WM_CHAR, character, message->lParam, TickCount(), S().cursor});
-            ++S().changes;
+            NoteQueued(me);  // as for a quit
         }
     }
     return TRUE;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -118,7 +119,8 @@ class HandleTable {
 
 // The last wait a thread found nothing ready for, and the state's change count then (see
 // State::changes): while the count stands, the same wait would find nothing again, and need
-// not look up its handles. Only waits on a few handles are kept.
+// not look up its handles. Only waits on a few handles are kept. The main thread's also keeps
+// the host's idle wait after the wait timed out there (see RepeatIdleWait in kernel.cpp).
 struct QuietWait {
     static constexpr DWORD kMostHandles = 4;
     bool kept = false;
@@ -127,6 +129,10 @@ struct QuietWait {
     std::array<HANDLE, kMostHandles> handles{};
     bool messages = false;
     DWORD wakeMask = 0;
+    host::IdleDescriptors idle;   // none (count 0) unless the wait timed out in an idle host
+    std::uint64_t hostCalls = 0;  // host::HostCalls() then: idle holds while it stands
+    // When a repeat last polled idle until its time-out; the peek right after it finds nothing.
+    std::chrono::steady_clock::time_point polledAt{};
 
     bool Matches(std::uint64_t now, DWORD n, const HANDLE* waited, bool withMessages,
                  DWORD mask) const {
@@ -135,6 +141,7 @@ struct QuietWait {
                std::equal(waited, waited + n, handles.begin());
     }
     void Keep(std::uint64_t now, DWORD n, const HANDLE* waited, bool withMessages, DWORD mask) {
+        idle = {};
         kept = n <= kMostHandles;
         if (!kept)
             return;
@@ -154,7 +161,6 @@ struct ThreadState {
     // Work that other threads hand to this one (a raise asked for by another process), run
     // inside its message calls.
     std::deque<std::function<void()>> sent;
-    QuietWait quiet;
     // GetKeyState's view: bit 0 toggled, bit 7 down, as of the key messages taken so far.
     std::array<std::uint8_t, 256> keyState{};
 };
@@ -169,10 +175,13 @@ struct State {
     std::unordered_map<DWORD, std::shared_ptr<ThreadState>> threads;
     DWORD nextThreadId = 1;
     DWORD mainThread = 0;
-    bool mainWaiting = false;  // the main thread is inside the host's wait
+    // The main thread is inside the host's wait, or polling the host's idle descriptors (then
+    // set and read without the lock: see RepeatIdleWait).
+    std::atomic<bool> mainWaiting{false};
     // Moves with everything that can end a wait: NoteQueued and NoteChanged (an event set, a
-    // thread ended, a message posted or sent, a quit asked for) and a handle closed.
-    std::uint64_t changes = 0;
+    // thread ended, a message posted or sent, a quit asked for), a handle closed and a new
+    // main thread. Written under the lock; the main thread's idle repeat reads it without.
+    std::atomic<std::uint64_t> changes{0};
     // When the main thread's last wait in the host ended at its deadline: a look at the host
     // right after it (a peek following a timed-out wait) would find nothing new.
     std::chrono::steady_clock::time_point hostLookedAt{};
@@ -226,6 +235,11 @@ bool NoteQueued(const ThreadState& target);
 // Something any waiter may be blocked on changed (an event, a thread's end, a reply).
 bool NoteChanged();
 void WakeHost();
+
+// The main thread's peek right after a repeat of its wait polled the idle host until the
+// time-out, with nothing counted since: the queue is as empty as the wait found it, and the
+// host has just been looked at. Once per such wait; without the lock.
+bool NothingSinceIdleWait();
 
 // Wakes the host once the state lock is released, when a change made under the lock asked for
 // it (NoteQueued, NoteChanged). Host calls never run under the lock: the host calls back into

@@ -11,10 +11,12 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/internal.h"
 #include "platform/posix/deadline.h"
 #include "platform/posix/never_destroyed.h"
+#include "platform/posix/system_calls.h"
 #include "platform/testing.h"
 
 namespace platform::detail {
@@ -24,6 +26,8 @@ namespace {
 constexpr std::uintptr_t kGenerationMask = 0x3FFF;
 
 thread_local DWORD t_lastError = 0;
+// Apart from the thread's record, which the main thread's idle repeat does not touch.
+thread_local QuietWait t_quiet;
 
 // The calling thread's record. Its destructor runs when the thread ends, so a thread that
 // never came through CreateThread (the process's first thread, std::thread in tests) still
@@ -206,6 +210,38 @@ bool TrySatisfy(Object& object) {
     return true;
 }
 
+// The main thread's wait again, the same as when it last timed out in an idle host, with
+// nothing counted since here (State::changes) or there (host::HostCalls): a poll of the host's
+// idle descriptors is the whole wait, without the lock, the thread's record or the host. True
+// when the poll ran to the time-out; else `milliseconds` becomes the time still to wait.
+bool RepeatIdleWait(DWORD count, const HANDLE* handles, DWORD& milliseconds, DWORD wakeMask) {
+    QuietWait& quiet = t_quiet;
+    State& s = S();
+    if (quiet.idle.count == 0 || milliseconds == 0 ||
+        !quiet.Matches(s.changes.load(), count, handles, true, wakeMask))
+        return false;
+    // NoteChanged and NoteQueued count a change before they look whether the main thread
+    // waits; this says it waits before it looks at the count: one of the two sees the other.
+    s.mainWaiting.store(true);
+    bool timedOut = false;
+    if (s.changes.load() == quiet.changes && host::HostCalls() == quiet.hostCalls) {
+        const auto deadline = milliseconds == INFINITE
+                                  ? posix::kNoDeadline
+                                  : posix::DeadlineAfter(std::chrono::milliseconds(milliseconds));
+        timedOut = !posix::PollReadable(quiet.idle.fds.data(), quiet.idle.count,
+                                        posix::PollTimeout(deadline));
+        if (timedOut) {
+            quiet.polledAt = posix::SteadyNow();
+        } else if (milliseconds != INFINITE) {
+            milliseconds = static_cast<DWORD>(posix::MillisecondsUntil(deadline).count());
+        }
+    }
+    s.mainWaiting.store(false);
+    if (!timedOut)
+        quiet.idle = {};  // the host takes it from here, and says again once it is idle
+    return timedOut;
+}
+
 DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool messages,
                DWORD wakeMask) {
     if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && handles == nullptr) ||
@@ -213,6 +249,8 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
         t_lastError = ERROR_INVALID_PARAMETER;
         return WAIT_FAILED;
     }
+    if (messages && RepeatIdleWait(count, handles, milliseconds, wakeMask))
+        return WAIT_TIMEOUT;
     std::unique_lock held(S().lock);
     const HandleTable& table = S().handles;
     ThreadState& me = CurrentThread(held);
@@ -222,7 +260,7 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
     std::array<Object*, MAXIMUM_WAIT_OBJECTS> objects;
     DWORD result = WAIT_TIMEOUT;
     auto ready = [&] {
-        if (me.quiet.Matches(S().changes, count, handles, messages, wakeMask))
+        if (t_quiet.Matches(S().changes, count, handles, messages, wakeMask))
             return false;
         // All are checked before any is taken, so a failed wait consumes no signal.
         for (DWORD i = 0; i < count; ++i) {
@@ -244,12 +282,34 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
             result = WAIT_OBJECT_0 + count;
             return true;
         }
-        me.quiet.Keep(S().changes, count, handles, messages, wakeMask);
+        t_quiet.Keep(S().changes, count, handles, messages, wakeMask);
         return false;
     };
-    WaitUntil(held, milliseconds, ready);
+    // The main thread waited in the host until the time-out: the host's idle wait, for this
+    // wait again.
+    if (!WaitUntil(held, milliseconds, ready) && messages && milliseconds != 0 && t_quiet.kept &&
+        IsMainThreadLocked(me)) {
+        held.unlock();
+        host::Host& host = host::ActiveHost();
+        t_quiet.idle = host.IdleWait();
+        t_quiet.hostCalls = host::HostCalls();
+    }
     return result;
 }
+
+}  // namespace
+
+bool NothingSinceIdleWait() {
+    QuietWait& quiet = t_quiet;
+    if (quiet.polledAt == Clock::time_point{})
+        return false;
+    const auto polledAt = std::exchange(quiet.polledAt, Clock::time_point{});
+    constexpr auto kFresh = std::chrono::milliseconds(1);
+    return S().changes.load() == quiet.changes && host::HostCalls() == quiet.hostCalls &&
+           posix::SteadyNow() - polledAt < kFresh;
+}
+
+namespace {
 
 struct ThreadStart {
     std::shared_ptr<ThreadObject> object;

@@ -33,6 +33,8 @@ void TakeKeyLocked(ThreadState& thread, const MSG& message) {
 }
 
 bool PeekCore(MSG* out, UINT removeFlags) {
+    if (NothingSinceIdleWait())
+        return false;
     bool pumped = false;
     for (;;) {
         std::unique_lock held(S().lock);

@@ -285,6 +285,7 @@ void ResetWindows(platform::testing::Taskbar taskbar) {
             thread->keyState.fill(0);
         }
         s.mainThread = me.id;
+        ++s.changes;  // the last main thread's idle wait is over
         closeHost = s.hostWindowOpen;
         s.hostWindowOpen = false;
         s.hostWindowRequested = false;

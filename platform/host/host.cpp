@@ -18,6 +18,7 @@ struct Slot {
     std::shared_mutex swapping;  // shared while a wake is under way, exclusive to install
     std::unique_ptr<Host> owned;
     std::atomic<Host*> current{nullptr};
+    std::atomic<std::uint64_t> calls{0};
 };
 
 Slot& TheSlot() {
@@ -29,6 +30,9 @@ Slot& TheSlot() {
 
 Host& ActiveHost() {
     Slot& slot = TheSlot();
+    // Only the calling thread reads the count in order with its own calls; another thread's
+    // call that gives the host work wakes it as well.
+    slot.calls.fetch_add(1, std::memory_order_relaxed);
     if (Host* host = slot.current.load(std::memory_order_acquire))
         return *host;
     std::lock_guard guard(slot.lock);
@@ -49,7 +53,12 @@ std::unique_ptr<Host> InstallHost(std::unique_ptr<Host> host) {
     std::unique_ptr<Host> old = std::move(slot.owned);
     slot.owned = std::move(host);
     slot.current.store(slot.owned.get(), std::memory_order_release);
+    slot.calls.fetch_add(1, std::memory_order_relaxed);
     return old;
+}
+
+std::uint64_t HostCalls() {
+    return TheSlot().calls.load(std::memory_order_relaxed);
 }
 
 void WakeActiveHost() {

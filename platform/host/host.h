@@ -120,6 +120,13 @@ struct WindowDescription {
     Image icon;         // may be empty
 };
 
+// A host's whole wait while it is idle: until one of these is readable (see IdleWait).
+struct IdleDescriptors {
+    static constexpr int kMost = 2;
+    std::array<int, kMost> fds{-1, -1};
+    int count = 0;  // 0: the host's wait is more than a poll
+};
+
 class Host {
   public:
     virtual ~Host() = default;
@@ -146,6 +153,11 @@ class Host {
     // Any thread, async-signal-safe where the backend says so. Makes the current or the next
     // WaitAndDispatch return at once (a wake is never lost).
     virtual void Wake() = 0;
+    // Main thread, after a WaitAndDispatch that came to its time-out. Until the host is next
+    // called (HostCalls moves), all that can give it work shows on these descriptors: the next
+    // wait may poll them alone, and call WaitAndDispatch once one is readable. A host whose
+    // wait does more has none.
+    virtual IdleDescriptors IdleWait() { return {}; }
 
     // Main thread. A modal error box with caption and text (UTF-8), returning when closed.
     // False when no box can be shown; the platform then writes both to stderr.
@@ -182,6 +194,8 @@ class Host {
 
 // The process's host. Until one is installed, the null host (null_host.h) serves.
 Host& ActiveHost();
+// Moves at every ActiveHost() and at every install, on any thread.
+std::uint64_t HostCalls();
 // Installs a host for the rest of the process (or until the next call); returns the old one.
 // Wakes made through WakeActiveHost have all returned by then, so the old one may be
 // destroyed at once.

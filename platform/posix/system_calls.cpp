@@ -1,6 +1,7 @@
 #include "platform/posix/system_calls.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -145,6 +146,15 @@ int ReadPidFile(const std::string& path) {
     if (file.Get() < 0 || read(file.Get(), text, sizeof text - 1) <= 0)
         return 0;
     return std::atoi(text);
+}
+
+bool PollReadable(const int* fds, int count, int timeoutMs) {
+    constexpr int kMost = 4;
+    pollfd polled[kMost];
+    count = count < kMost ? count : kMost;
+    for (int i = 0; i < count; ++i)
+        polled[i] = pollfd{fds[i], POLLIN, 0};
+    return poll(polled, static_cast<nfds_t>(count), timeoutMs) != 0;
 }
 
 bool PrefaultWritable(void* start, std::size_t length) {

@@ -48,6 +48,10 @@ LockResult TryLockFile(const std::string& path, int* fd);
 // The pid written at the start of the file, or 0.
 int ReadPidFile(const std::string& path);
 
+// Waits until one of the `count` descriptors is readable (or hung up), a signal comes, or
+// `timeoutMs` passes (-1: no time-out); false only at the time-out.
+bool PollReadable(const int* fds, int count, int timeoutMs);
+
 // Has the kernel fault in the pages of [start, start + length) writable now, in one call and
 // without changing a byte (MADV_POPULATE_WRITE); false where it cannot (a kernel before 5.14,
 // memory not mapped writable).

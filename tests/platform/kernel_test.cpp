@@ -1,9 +1,15 @@
 // Events, threads, waits and handles.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "device_fixture.h"
+#include "platform/posix/system_calls.h"
 
 namespace platform_test {
 namespace {
@@ -245,6 +251,97 @@ TEST_F(KernelTest, TheSameWaitAgainSeesWhateverChangedSince) {
     ASSERT_TRUE(CloseHandle(closing));
     EXPECT_EQ(WaitForSingleObject(closing, 0), WAIT_FAILED) << "a handle closed";
     CloseHandle(thread);
+    CloseHandle(event);
+}
+
+// The scripted host with a pipe that a wake writes to, which it gives as its idle wait.
+class PipeHost : public host::ScriptedHost {
+  public:
+    PipeHost() {
+        int ends[2];
+        if (pipe2(ends, O_NONBLOCK | O_CLOEXEC) == 0) {
+            m_read = posix::UniqueFd(ends[0]);
+            m_write = posix::UniqueFd(ends[1]);
+        }
+    }
+    int Waits() const { return m_waits.load(); }
+
+    void WaitAndDispatch(std::chrono::milliseconds timeout, host::EventSink& sink) override {
+        ++m_waits;
+        char bytes[64];
+        while (read(m_read.Get(), bytes, sizeof bytes) > 0) {
+        }
+        ScriptedHost::WaitAndDispatch(timeout, sink);
+    }
+    void Wake() override {
+        ScriptedHost::Wake();
+        const char byte = 1;
+        (void)!write(m_write.Get(), &byte, 1);
+    }
+    host::IdleDescriptors IdleWait() override { return {{m_read.Get(), -1}, 1}; }
+
+  private:
+    posix::UniqueFd m_read;
+    posix::UniqueFd m_write;
+    std::atomic<int> m_waits{0};
+};
+
+// The main thread's wait, repeated on a host that said it is idle, is only a poll of the host's
+// descriptor; a change made meanwhile on another thread, or in the host, still ends it at once.
+TEST_F(KernelTest, AWaitRepeatedOnAnIdleHostPollsItAndStillSeesEveryChange) {
+    auto owned = std::make_unique<PipeHost>();
+    PipeHost& idleHost = *owned;
+    host::InstallHost(std::move(owned));
+    HWND window = MakeWindow(L"main");
+    Pump();
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    const auto wait = [&](DWORD milliseconds) {
+        return MsgWaitForMultipleObjectsEx(1, &event, milliseconds, QS_ALLINPUT, 0);
+    };
+    ASSERT_EQ(wait(20), WAIT_TIMEOUT);
+    const int inHost = idleHost.Waits();
+    MSG message;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(wait(20), WAIT_TIMEOUT);
+        EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    }
+    EXPECT_EQ(idleHost.Waits(), inHost) << "the repeats went to the host";
+
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        DWORD expected;
+    };
+    const Change changes[] = {
+        {"an event set", [&] { SetEvent(event); }, WAIT_OBJECT_0},
+        {"a message posted", [&] { PostMessageW(window, WM_USER, 0, 0); }, WAIT_OBJECT_0 + 1},
+        {"a tap in the host",
+         [&] {
+             idleHost.InjectTap(10, 10);
+             idleHost.Wake();
+         },
+         WAIT_OBJECT_0 + 1},
+    };
+    for (const Change& c : changes) {
+        ASSERT_EQ(wait(20), WAIT_TIMEOUT) << c.name;
+        ASSERT_EQ(wait(20), WAIT_TIMEOUT) << c.name;
+        std::thread other([&] {
+            std::this_thread::sleep_for(50ms);  // into the poll, most likely
+            c.make();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(wait(10000), c.expected) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.name;
+        other.join();
+        Pump();
+    }
+
+    ASSERT_EQ(wait(20), WAIT_TIMEOUT);
+    ASSERT_EQ(wait(20), WAIT_TIMEOUT);
+    const int beforeCall = idleHost.Waits();
+    host::ActiveHost().Raise();
+    EXPECT_EQ(wait(20), WAIT_TIMEOUT);
+    EXPECT_GT(idleHost.Waits(), beforeCall) << "a call to the host between two waits";
     CloseHandle(event);
 }
 

@@ -581,6 +581,15 @@ struct SdlHost::Impl {
         EndNoticeWhenDue();
     }
 
+    // The X11 wait's idle state: what its next wait would do is poll the two descriptors.
+    IdleDescriptors IdleWait() {
+        if (window == nullptr || firstFrameDue || noticeShown || !x11.Idle() ||
+            display_loss::Lost() || wakeRequested.load() || FramePending()) {
+            return {};
+        }
+        return IdleDescriptors{{wakePipe.ReadEnd(), x11.Fd()}, 2};
+    }
+
     // One X11 wait's steps (X11WaitSteps), with the sink that its events go to.
     struct WaitSteps {
         Impl& host;
@@ -775,6 +784,10 @@ void SdlHost::Present(FramePixels pixels) {
 
 void SdlHost::WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) {
     m_impl->WaitAndDispatch(timeout, sink);
+}
+
+IdleDescriptors SdlHost::IdleWait() {
+    return m_impl->IdleWait();
 }
 
 void SdlHost::Wake() {

@@ -27,11 +27,11 @@
 // Reads:      SDL_VIDEODRIVER (a driver the user names; else X11, then Wayland, and no other;
 //             Wayland only where WAYLAND_DISPLAY or XDG_RUNTIME_DIR could lead to one).
 //             WAVECYCLE_SCALE is the selection's to read, not this host's.
-// Threads:    OpenWindow, CloseWindow, WaitAndDispatch, ShowMessageBox, Raise, Report, SaveScreen
-//             and ShowNotice on the main thread (the one that opened the window), the only one
-//             calling SDL's video functions. Present and HasScreen from any thread. Wake from
-//             any thread and async-signal-safe (wake_pipe.h). EndMessageBox from any thread,
-//             not from a signal handler.
+// Threads:    OpenWindow, CloseWindow, WaitAndDispatch, IdleWait, ShowMessageBox, Raise, Report,
+//             SaveScreen and ShowNotice on the main thread (the one that opened the window),
+//             the only one calling SDL's video functions. Present and HasScreen from any
+//             thread. Wake from any thread and async-signal-safe (wake_pipe.h). EndMessageBox
+//             from any thread, not from a signal handler.
 // Depends on: SDL 2 (video subsystem only), Xlib, POSIX pipes and posix_spawn, libpng for a
 //             saved picture (platform/host/png/), the standard library.
 #pragma once
@@ -71,6 +71,7 @@ class SdlHost final : public Host {
     using Host::Present;
     void Present(FramePixels pixels) override;
     void WaitAndDispatch(std::chrono::milliseconds timeout, EventSink& sink) override;
+    IdleDescriptors IdleWait() override;
     void Wake() override;
     bool ShowMessageBox(const std::string& caption, const std::string& text) override;
     void EndMessageBox() override;

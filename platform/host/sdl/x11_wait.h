@@ -66,6 +66,9 @@ class X11Wait {
     bool Usable() const { return m_fd >= 0; }
     // A call of the host's talked to the server: the next wait runs the pump first.
     void Talked() { m_mustPump = true; }
+    // Nothing is queued that the connection's socket would not show: the wait would only poll.
+    bool Idle() const { return m_fd >= 0 && !m_mustPump && QLength(m_display) == 0; }
+    int Fd() const { return m_fd; }
 
     // Until a wake, something handed to the device, or the deadline (looked once even when it
     // has passed). DisplayLost: the server went away, and SDL is not to be called again.

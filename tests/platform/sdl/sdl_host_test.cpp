@@ -615,6 +615,35 @@ TEST_F(SdlHostTest, WaitsBlockUntilWakeOrTimeout) {
     EXPECT_LT(Clock::now() - start, 5s) << "a wake from another thread was lost";
 }
 
+// Idle after a wait that timed out: polling the two descriptors is the whole wait. Anything
+// else the next wait would have to do first ends that.
+TEST_F(SdlHostTest, AnIdleWaitIsAPollOfTheWakePipeAndTheConnection) {
+    Open(1);
+    const auto settle = [&] {
+        m_host->WaitAndDispatch(0ms, m_sink);
+        m_host->WaitAndDispatch(20ms, m_sink);
+    };
+    settle();
+    const host::IdleDescriptors idle = m_host->IdleWait();
+    ASSERT_EQ(idle.count, 2);
+    EXPECT_NE(idle.fds[0], idle.fds[1]);
+    EXPECT_GE(std::min(idle.fds[0], idle.fds[1]), 0);
+
+    std::thread([&] { m_host->Present(Pattern()); }).join();
+    EXPECT_EQ(m_host->IdleWait().count, 0) << "a frame waits";
+    settle();
+    EXPECT_EQ(m_host->IdleWait().count, 2) << "the frame went";
+
+    m_host->Raise();
+    EXPECT_EQ(m_host->IdleWait().count, 0) << "a raise talked to the server";
+    settle();
+    m_host->Wake();
+    EXPECT_EQ(m_host->IdleWait().count, 0) << "a wake";
+    settle();
+    m_host->ShowNotice("saved");
+    EXPECT_EQ(m_host->IdleWait().count, 0) << "a notice to end";
+}
+
 TEST_F(SdlHostTest, MessageBoxShowsOverTheWindowAndReturnsWhenClosed) {
     Open(1);
     // The box is a process of its own; a second connection of this one finds and closes it

@@ -4,7 +4,9 @@
 // Everything the device keeps (the handle table, window classes, windows, per-thread message
 // queues, foreground, cursor and keys) lives in one State object behind one mutex. Waiting
 // threads sleep on one condition variable; the device's main thread sleeps inside the host
-// instead (ActiveHost().WaitAndDispatch), so that desktop events reach it while it waits.
+// instead (ActiveHost().WaitAndDispatch), so that desktop events reach it while it waits, or,
+// repeating a wait that timed out there with nothing changed since, in a poll of what the host
+// named as its idle wait (Host::IdleWait).
 // Window procedures and host calls always run with the lock released: a procedure may call
 // back into any function here, and the host calls back into the event sink.
 #pragma once

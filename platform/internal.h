@@ -133,8 +133,8 @@ struct QuietWait {
     DWORD wakeMask = 0;
     host::IdleDescriptors idle;   // none (count 0) unless the wait timed out in an idle host
     std::uint64_t hostCalls = 0;  // host::HostCalls() then: idle holds while it stands
-    // When a repeat last polled idle until its time-out; the peek right after it finds nothing.
-    std::chrono::steady_clock::time_point polledAt{};
+    // A repeat polled idle until its time-out: the peek right after it finds nothing.
+    bool polled = false;
 
     bool Matches(std::uint64_t now, DWORD n, const HANDLE* waited, bool withMessages,
                  DWORD mask) const {
@@ -240,7 +240,8 @@ void WakeHost();
 
 // The main thread's peek right after a repeat of its wait polled the idle host until the
 // time-out, with nothing counted since: the queue is as empty as the wait found it, and the
-// host has just been looked at. Once per such wait; without the lock.
+// host has nothing the poll would not have shown. Once per such wait; without the lock or the
+// clock.
 bool NothingSinceIdleWait();
 
 // Wakes the host once the state lock is released, when a change made under the lock asked for

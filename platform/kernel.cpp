@@ -225,16 +225,14 @@ bool RepeatIdleWait(DWORD count, const HANDLE* handles, DWORD& milliseconds, DWO
     s.mainWaiting.store(true);
     bool timedOut = false;
     if (s.changes.load() == quiet.changes && host::HostCalls() == quiet.hostCalls) {
-        const auto deadline = milliseconds == INFINITE
-                                  ? posix::kNoDeadline
-                                  : posix::DeadlineAfter(std::chrono::milliseconds(milliseconds));
+        // The kernel says how long is left, so an idle wake-up reads no clock.
+        std::chrono::nanoseconds left = std::chrono::milliseconds(milliseconds);
         timedOut = !posix::PollReadable(quiet.idle.fds.data(), quiet.idle.count,
-                                        posix::PollTimeout(deadline));
-        if (timedOut) {
-            quiet.polledAt = posix::SteadyNow();
-        } else if (milliseconds != INFINITE) {
-            milliseconds = static_cast<DWORD>(posix::MillisecondsUntil(deadline).count());
-        }
+                                        milliseconds == INFINITE ? nullptr : &left);
+        quiet.polled = timedOut;
+        if (!timedOut && milliseconds != INFINITE)
+            milliseconds =
+                static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
     s.mainWaiting.store(false);
     if (!timedOut)
@@ -301,12 +299,8 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
 
 bool NothingSinceIdleWait() {
     QuietWait& quiet = t_quiet;
-    if (quiet.polledAt == Clock::time_point{})
-        return false;
-    const auto polledAt = std::exchange(quiet.polledAt, Clock::time_point{});
-    constexpr auto kFresh = std::chrono::milliseconds(1);
-    return S().changes.load() == quiet.changes && host::HostCalls() == quiet.hostCalls &&
-           posix::SteadyNow() - polledAt < kFresh;
+    return std::exchange(quiet.polled, false) && S().changes.load() == quiet.changes &&
+           host::HostCalls() == quiet.hostCalls;
 }
 
 namespace {

@@ -6,7 +6,9 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -148,13 +150,23 @@ int ReadPidFile(const std::string& path) {
     return std::atoi(text);
 }
 
-bool PollReadable(const int* fds, int count, int timeoutMs) {
+bool PollReadable(const int* fds, int count, std::chrono::nanoseconds* left) {
     constexpr int kMost = 4;
     pollfd polled[kMost];
     count = count < kMost ? count : kMost;
     for (int i = 0; i < count; ++i)
         polled[i] = pollfd{fds[i], POLLIN, 0};
-    return poll(polled, static_cast<nfds_t>(count), timeoutMs) != 0;
+    timespec time{};
+    if (left != nullptr) {
+        const auto whole = std::chrono::duration_cast<std::chrono::seconds>(*left);
+        time.tv_sec = static_cast<time_t>(whole.count());
+        time.tv_nsec = static_cast<long>((*left - whole).count());
+    }
+    const long ready = syscall(SYS_ppoll, polled, static_cast<nfds_t>(count),
+                               left != nullptr ? &time : nullptr, nullptr, std::size_t{0});
+    if (left != nullptr)
+        *left = std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    return ready != 0;
 }
 
 bool PrefaultWritable(void* start, std::size_t length) {

@@ -2,6 +2,7 @@
 // reads and writes with time-outs, Unix sockets by path, lock files, memory faulted in ahead.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -48,9 +49,11 @@ LockResult TryLockFile(const std::string& path, int* fd);
 // The pid written at the start of the file, or 0.
 int ReadPidFile(const std::string& path);
 
-// Waits until one of the `count` descriptors is readable (or hung up), a signal comes, or
-// `timeoutMs` passes (-1: no time-out); false only at the time-out.
-bool PollReadable(const int* fds, int count, int timeoutMs);
+// Waits until one of the `count` (at most 4) descriptors is readable or hung up, a signal
+// comes, or the time in *left passes (null: no time-out); false only at the time-out. *left is
+// then the time not slept, as the kernel's ppoll counts it: the C library's wrapper would hide
+// that, and a caller that must go on waiting need not read the clock.
+bool PollReadable(const int* fds, int count, std::chrono::nanoseconds* left);
 
 // Has the kernel fault in the pages of [start, start + length) writable now, in one call and
 // without changing a byte (MADV_POPULATE_WRITE); false where it cannot (a kernel before 5.14,

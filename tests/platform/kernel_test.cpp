@@ -254,6 +254,26 @@ TEST_F(KernelTest, TheSameWaitAgainSeesWhateverChangedSince) {
     CloseHandle(event);
 }
 
+// The idle wait's poll says how long it did not sleep, so that a wait it ends early goes on for
+// only what is left.
+TEST(PollTest, ItGivesTheTimeNotSlept) {
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    const posix::UniqueFd readEnd(ends[0]);
+    const posix::UniqueFd writeEnd(ends[1]);
+    const int fd = readEnd.Get();
+    std::chrono::nanoseconds left = 20ms;
+    EXPECT_FALSE(posix::PollReadable(&fd, 1, &left));
+    EXPECT_EQ(left, 0ns);
+
+    ASSERT_EQ(write(writeEnd.Get(), "x", 1), 1);
+    left = 10s;
+    EXPECT_TRUE(posix::PollReadable(&fd, 1, &left));
+    EXPECT_GT(left, 9s);
+    EXPECT_LE(left, 10s);
+    EXPECT_TRUE(posix::PollReadable(&fd, 1, nullptr));
+}
+
 // The scripted host with a pipe that a wake writes to, which it gives as its idle wait.
 class PipeHost : public host::ScriptedHost {
   public:

@@ -136,11 +136,14 @@ struct QuietWait {
     // A repeat polled idle until its time-out: the peek right after it finds nothing.
     bool polled = false;
 
-    bool Matches(std::uint64_t now, DWORD n, const HANDLE* waited, bool withMessages,
-                 DWORD mask) const {
-        return kept && changes == now && count == n && messages == withMessages &&
+    bool SameWait(DWORD n, const HANDLE* waited, bool withMessages, DWORD mask) const {
+        return kept && count == n && messages == withMessages &&
                (!withMessages || wakeMask == mask) &&
                std::equal(waited, waited + n, handles.begin());
+    }
+    bool Matches(std::uint64_t now, DWORD n, const HANDLE* waited, bool withMessages,
+                 DWORD mask) const {
+        return changes == now && SameWait(n, waited, withMessages, mask);
     }
     void Keep(std::uint64_t now, DWORD n, const HANDLE* waited, bool withMessages, DWORD mask) {
         idle = {};

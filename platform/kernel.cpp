@@ -214,17 +214,22 @@ bool TrySatisfy(Object& object) {
 // nothing counted since here (State::changes) or there (host::HostCalls): a poll of the host's
 // idle descriptors is the whole wait, without the lock, the thread's record or the host. True
 // when the poll ran to the time-out; else `milliseconds` becomes the time still to wait.
+// Nothing that could end the kept wait, or give the host work, was counted since it was kept.
+bool NothingCountedSince(const QuietWait& quiet) {
+    return S().changes.load() == quiet.changes && host::HostCalls() == quiet.hostCalls;
+}
+
 bool RepeatIdleWait(DWORD count, const HANDLE* handles, DWORD& milliseconds, DWORD wakeMask) {
     QuietWait& quiet = t_quiet;
     State& s = S();
     if (quiet.idle.count == 0 || milliseconds == 0 ||
-        !quiet.Matches(s.changes.load(), count, handles, true, wakeMask))
+        !quiet.SameWait(count, handles, true, wakeMask))
         return false;
     // NoteChanged and NoteQueued count a change before they look whether the main thread
     // waits; this says it waits before it looks at the count: one of the two sees the other.
     s.mainWaiting.store(true);
     bool timedOut = false;
-    if (s.changes.load() == quiet.changes && host::HostCalls() == quiet.hostCalls) {
+    if (NothingCountedSince(quiet)) {
         // The kernel says how long is left, so an idle wake-up reads no clock.
         std::chrono::nanoseconds left = std::chrono::milliseconds(milliseconds);
         timedOut = !posix::PollReadable(quiet.idle.fds.data(), quiet.idle.count,
@@ -299,8 +304,7 @@ DWORD WaitCore(DWORD count, const HANDLE* handles, DWORD milliseconds, bool mess
 
 bool NothingSinceIdleWait() {
     QuietWait& quiet = t_quiet;
-    return std::exchange(quiet.polled, false) && S().changes.load() == quiet.changes &&
-           host::HostCalls() == quiet.hostCalls;
+    return std::exchange(quiet.polled, false) && NothingCountedSince(quiet);
 }
 
 namespace {

@@ -89,7 +89,7 @@ X11Wait::Outcome X11Wait::Wait(posix::Deadline deadline, WakePipe& wakePipe, Ste
     bool looked = false;
     for (;;) {
         const bool framePending = steps.FramePending();
-        const bool talks = m_mustPump || QLength(m_display) > 0 || framePending;
+        const bool talks = !Idle() || framePending;
         if (talks && display_loss::ConnectionClosed(m_fd)) {
             return Outcome::DisplayLost;
         }
@@ -97,7 +97,7 @@ X11Wait::Outcome X11Wait::Wait(posix::Deadline deadline, WakePipe& wakePipe, Ste
         if (framePending && !display_loss::Lost() && steps.PresentPending()) {
             m_mustPump = true;
         }
-        if (m_mustPump || QLength(m_display) > 0) {
+        if (!Idle()) {
             m_mustPump = false;
             const Pumped pumped = steps.Pump();
             handed = pumped.handed || handed;

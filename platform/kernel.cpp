@@ -26,7 +26,8 @@ namespace {
 constexpr std::uintptr_t kGenerationMask = 0x3FFF;
 
 thread_local DWORD t_lastError = 0;
-// Apart from the thread's record, which the main thread's idle repeat does not touch.
+// The thread's last fruitless wait, apart from its record: the main thread's idle repeat reads
+// neither that record nor the lock.
 thread_local QuietWait t_quiet;
 
 // The calling thread's record. Its destructor runs when the thread ends, so a thread that
@@ -210,15 +211,15 @@ bool TrySatisfy(Object& object) {
     return true;
 }
 
-// The main thread's wait again, the same as when it last timed out in an idle host, with
-// nothing counted since here (State::changes) or there (host::HostCalls): a poll of the host's
-// idle descriptors is the whole wait, without the lock, the thread's record or the host. True
-// when the poll ran to the time-out; else `milliseconds` becomes the time still to wait.
 // Nothing that could end the kept wait, or give the host work, was counted since it was kept.
 bool NothingCountedSince(const QuietWait& quiet) {
     return S().changes.load() == quiet.changes && host::HostCalls() == quiet.hostCalls;
 }
 
+// The main thread's wait again, the same as when it last timed out in an idle host, with
+// nothing counted since here (State::changes) or there (host::HostCalls): a poll of the host's
+// idle descriptors is the whole wait, without the lock, the thread's record or the host. True
+// when the poll ran to the time-out; else `milliseconds` becomes the time still to wait.
 bool RepeatIdleWait(DWORD count, const HANDLE* handles, DWORD& milliseconds, DWORD wakeMask) {
     QuietWait& quiet = t_quiet;
     State& s = S();
